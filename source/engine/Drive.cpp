@@ -1,0 +1,75 @@
+#include "Drive.h"
+
+#include "Coefficients.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vardoskquillon
+{
+
+float shape(float v, float amount, float character)
+{
+    const float sign = v >= 0.0f ? 1.0f : -1.0f;
+    float w = v * (800.0f * amount * (1.0f + character * sign));
+    w = std::clamp(w, -3.0f, 3.0f);
+    const float w2 = w * w;
+    // Slope 1 at 0 and exactly +-1 at +-3.
+    return (w * (w2 + 27.0f) / (9.0f * w2 + 27.0f)) * halfPi * (0.0675f + 0.0225f * amount);
+}
+
+void Drive::design(double sampleRate)
+{
+    designHighPass(preHighPass, sampleRate, 2000.0f, 1.0f);
+    designPeaking(preDip, sampleRate, 1200.0f, 2.0f, -20.0f);
+    designLowPass(postLowPass, sampleRate, 1000.0f, 0.5f);
+    designAllPass(postAllPass, sampleRate, 1000.0f, 0.5f);
+    designHighPass(postHighPass, sampleRate, 600.0f, 0.9f);
+}
+
+void Drive::reset()
+{
+    for (auto* filter : {&preHighPass, &preDip, &postLowPass, &postAllPass, &postHighPass})
+        filter->clear();
+    for (auto* unit : {&sideSplit, &sideJoin, &phaseASplit, &phaseAJoin, &phaseBSplit, &phaseBJoin})
+        unit->clear();
+    meanSquare = 0.0f;
+    levelGain = 1.0f;
+    counter = 0;
+    character.snap();
+}
+
+void Drive::setCharacter(float characterAmount)
+{
+    character.target = characterAmount < 0.0f ? 0.0f : std::min(characterAmount, 1.0f) * 0.99f;
+}
+
+float Drive::process(float x, float amount, float levelDetectorStep)
+{
+    character.step(characterStep);
+    const float c = character.current;
+
+    const float p = preDip.process(preHighPass.process(x));
+
+    // The level detector runs once per 100 samples; the gain aims the side signal at an RMS of 0.01.
+    if (counter == 0)
+    {
+        meanSquare = meanSquare + (p * p - meanSquare) * levelDetectorStep;
+        levelGain = std::min(5.0f + 15.0f * amount,
+                             100.0f * (0.0001f / (std::sqrt(std::max(meanSquare, 0.0f)) + 0.0001f)));
+    }
+    const float u = p * levelGain;
+
+    const auto [a, b] = sideSplit.split(u);
+    const auto [a0, a1] = phaseASplit.split(a);
+    const auto [b0, b1] = phaseBSplit.split(b);
+    const float ra = phaseAJoin.join(shape(a0, amount, c), shape(a1, amount, c));
+    const float rb = phaseBJoin.join(shape(b0, amount, c), shape(b1, amount, c));
+    const float y = sideJoin.join(ra, rb);
+
+    const float z = postHighPass.process(postAllPass.process(postLowPass.process(y)));
+    counter = (counter + 1) % 100;
+    return x + z;
+}
+
+} // namespace vardoskquillon

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "BandDynamics.h"
+#include "GainCell.h"
+
+#include <array>
+#include <cstddef>
+
+namespace vardoskquillon
+{
+
+inline constexpr std::size_t levelerLookahead = 64;
+
+// Lookahead leveler: the gain is computed from each new sample and applied to the sample that entered
+// 64 calls earlier, so peaks are caught before they leave. This delay is the plug-in's latency.
+struct Leveler
+{
+    GainCell cell{};
+    float detectorState = 0.0f;
+    float detectorStep = 0.0f;
+    std::array<float, levelerLookahead> delay{};
+    std::size_t writeIndex = 0;
+
+    // The envelope rises at once and is neither driven nor biased.
+    static constexpr float detectorDrive = 1.0f;
+    static constexpr float bias = 1.0f;
+
+    void configure(const DynamicsSettings& settings, double sampleRate);
+    void reset();
+    float process(float y, float holdDecay);
+};
+
+} // namespace vardoskquillon
