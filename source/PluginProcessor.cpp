@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -125,6 +126,67 @@ std::pair<int, int> channelCountsOf(const juce::AudioProcessor& processor, const
 float blend(float dry, float wet, float mix, float gain, float fade) noexcept
 {
     return fade * gain * ((1.0f - mix) * dry + wetScale * mix * wet) + (1.0f - fade) * dry;
+}
+
+// The framework's XML reader trusts its input in ways that a damaged or hostile state chunk turns
+// into a crash: it steps over the bytes that an invalid UTF-8 lead byte announces, even past the end
+// of the text; it expands a DOCTYPE entity that names itself until the stack runs out; and it
+// recurses once per nested element. Our chunks are plain UTF-8 without a DOCTYPE and hold about
+// twenty elements, so text outside those bounds is refused before it is parsed.
+constexpr int maxStateElements = 1000;
+
+int countElementOpenings(const juce::String& text)
+{
+    int count = 0;
+    for (const char* c = text.toRawUTF8(); *c != 0; ++c)
+        if (*c == '<' && c[1] != '/' && c[1] != '!' && c[1] != '?')
+            ++count;
+    return count;
+}
+
+// Unwraps the framework's binary XML layout (magic number, signed little-endian length, text) the
+// way getXmlFromBinary does, with the checks above before the text reaches the parser.
+std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != magic)
+        return nullptr;
+
+    const auto storedLength =
+        static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (storedLength <= 0)
+        return nullptr;
+
+    const auto* textStart = static_cast<const char*>(data) + 8;
+    const int textLength = std::min(storedLength, sizeInBytes - 8);
+    if (!juce::CharPointer_UTF8::isValidString(textStart, textLength))
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8(textStart, textLength);
+    if (text.contains("<!DOCTYPE") || countElementOpenings(text) > maxStateElements)
+        return nullptr;
+    return juce::parseXML(text);
+}
+
+// Readies a loaded tree to replace the live one, or refuses it so that nothing changes. A value
+// that reads as NaN slips through the parameters' clamping and would silence the plug-in, so a
+// tree holding one is refused whole. A parameter that the tree does not name keeps its value: the
+// framework would reset it to its default, so it gets an entry holding its current value.
+bool prepareLoadedState(juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier idProperty{"id"}, valueProperty{"value"};
+    for (const auto& entry : tree)
+        if (parameters.getParameter(entry[idProperty].toString()) != nullptr &&
+            entry.hasProperty(valueProperty) && std::isnan(static_cast<float>(entry[valueProperty])))
+            return false;
+
+    for (const auto* id : params::allIds)
+        if (!tree.getChildWithProperty(idProperty, id).isValid())
+            tree.appendChild(
+                juce::ValueTree("PARAM", {{idProperty, id},
+                                          {valueProperty, parameters.getRawParameterValue(id)->load()}}),
+                nullptr);
+    return true;
 }
 } // namespace
 
@@ -412,9 +474,13 @@ void VardoskQuillonAudioProcessor::getStateInformation(juce::MemoryBlock& destin
 
 void VardoskQuillonAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName(parameters.state.getType()))
-        parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    const auto xml = parseStateChunk(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml(*xml);
+    if (prepareLoadedState(tree, parameters))
+        parameters.replaceState(tree);
 }
 
 bool VardoskQuillonAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
