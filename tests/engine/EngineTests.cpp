@@ -208,6 +208,43 @@ TEST(Engine, InputGainMovesTheGateThresholdRelativeToTheInput)
     EXPECT_FALSE(runsSilent(20.0f));
 }
 
+struct EquivalentTransients
+{
+    float setting;
+    float actsAs;
+};
+
+class TransientClamp : public testing::TestWithParam<EquivalentTransients>
+{
+};
+
+// Transient is clamped to 0 ... 1 without being divided by 10.
+TEST_P(TransientClamp, SoundsExactlyLikeTheClampedSetting)
+{
+    Parameters parameters = busySettings();
+    parameters.transients = GetParam().setting;
+    Parameters clamped = parameters;
+    clamped.transients = GetParam().actsAs;
+    auto engine = preparedEngine(parameters);
+    auto reference = preparedEngine(clamped);
+    EXPECT_EQ(render(engine, 9600), render(reference, 9600));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TransientClamp,
+                         testing::Values(EquivalentTransients{10.0f, 1.0f}, EquivalentTransients{2.5f, 1.0f},
+                                         EquivalentTransients{-4.0f, 0.0f}));
+
+TEST(TransientClamp, SettingsBelowOneStillDiffer)
+{
+    Parameters half = busySettings();
+    half.transients = 0.5f;
+    Parameters full = busySettings();
+    full.transients = 1.0f;
+    auto a = preparedEngine(half);
+    auto b = preparedEngine(full);
+    EXPECT_NE(render(a, 9600), render(b, 9600));
+}
+
 // A jump of Compress changes attack and release at once, while drive, bias and makeup glide over 20 ms.
 TEST(Engine, CompressChangeGlidesTheBandBiasOverTwentyMilliseconds)
 {
@@ -227,7 +264,7 @@ TEST(Engine, CompressChangeGlidesTheBandBiasOverTwentyMilliseconds)
     EXPECT_NEAR(engine.bandGains()[0], 1.0f / fullBias, 0.001f);
 }
 
-TEST(Engine, DriveOffLeavesTheSignalUntouchedAndDriveOnAddsToIt)
+TEST(Engine, DriveAddsTheSaturatedSideSignal)
 {
     Parameters clean = busySettings();
     clean.dirt = 0.0f;
