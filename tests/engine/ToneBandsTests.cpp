@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, ToneSettingRelativeToFlat,
                                          RelativeCase{"LoMidsCutAt200", 3, -10.0f, 200, -10.7, 0.05},
                                          RelativeCase{"LoMidsCutAt1k", 3, -10.0f, 1000, 0.0, 0.05},
                                          RelativeCase{"AirBoostAt8k", 7, 10.0f, 8000, 25.0, 0.5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct LimitCase
 {

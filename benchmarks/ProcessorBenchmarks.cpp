@@ -1,0 +1,64 @@
+#include "BenchmarkSupport.h"
+#include "PluginProcessor.h"
+
+#include <memory>
+
+namespace
+{
+constexpr int blockSize = 256;
+
+void setParameter(VardoskQuillonAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// The whole plug-in on stereo buses, with the settings of the engine benchmark's drive-on case.
+void processBlocks(benchmark::State& state, bool stereo)
+{
+    auto processor = std::make_unique<VardoskQuillonAudioProcessor>();
+    setParameter(*processor, params::toneIds[1], 2.0f);
+    setParameter(*processor, params::toneIds[3], -3.0f);
+    setParameter(*processor, params::toneIds[5], 1.5f);
+    setParameter(*processor, params::toneIds[7], 4.0f);
+    setParameter(*processor, params::transients, 0.5f);
+    setParameter(*processor, params::process, 10.0f);
+    setParameter(*processor, params::dirt, 7.0f);
+    setParameter(*processor, params::input, 6.0f);
+    setParameter(*processor, params::character, 40.0f);
+    setParameter(*processor, params::channelMode, stereo ? 0.0f : 1.0f);
+    processor->setPlayConfigDetails(2, 2, quillonbench::sampleRate, blockSize);
+    processor->prepareToPlay(quillonbench::sampleRate, blockSize);
+
+    constexpr int frames = 4800;
+    const auto left = quillonbench::programme(frames, 1.0);
+    const auto right = quillonbench::programme(frames, 1.01);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        buffer.copyFrom(0, 0, left.data() + position, blockSize);
+        buffer.copyFrom(1, 0, right.data() + position, blockSize);
+        processor->processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        position = (position + blockSize) % (frames - blockSize);
+    }
+    quillonbench::reportStereoFrames(state, blockSize);
+}
+
+void ProcessorStereoBlock256(benchmark::State& state)
+{
+    processBlocks(state, true);
+}
+
+void ProcessorMonoSumBlock256(benchmark::State& state)
+{
+    processBlocks(state, false);
+}
+
+BENCHMARK(ProcessorStereoBlock256);
+BENCHMARK(ProcessorMonoSumBlock256);
+
+} // namespace
