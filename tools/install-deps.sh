@@ -13,6 +13,7 @@ packages=(
     lilv-utils
     clang libclang-rt-14-dev
     python3-fonttools
+    libcli11-dev
 )
 
 missing=()

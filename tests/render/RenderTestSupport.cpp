@@ -9,8 +9,9 @@
 namespace rendertest
 {
 ScratchFolder::ScratchFolder()
+    // A unique name: ctest runs several test programs at once.
     : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("quillon-render-test", ""))
+                 .getChildFile("quillon-render-test-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }
