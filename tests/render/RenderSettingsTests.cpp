@@ -47,7 +47,7 @@ TEST(RenderSettings, TextsAreReadByTheParameterOrRefused)
         {"air", "-3.5", true, -3.5f, false},       {"air", ".5", true, 0.5f, false},
         {"input", "+30 dB", true, 20.0f, true},    {"gate", "-100", true, -80.0f, true},
         {"channelMode", "off", true, 0.0f, false}, {"bypass", "On", true, 1.0f, false},
-        {"bypass", "yes", true, 1.0f, false},      {"bypass", "0", true, 0.0f, false},
+        {"bypass", " on ", true, 1.0f, false},     {"bypass", "0", true, 0.0f, false},
         {"gate", "loud", false, 0.0f, false},      {"input", "", false, 0.0f, false},
         {"input", "1e3", false, 0.0f, false},      {"input", "5-3", false, 0.0f, false},
         {"input", "1.2.3", false, 0.0f, false},    {"mix", "6 dB", false, 0.0f, false},

@@ -47,7 +47,8 @@ bool isReadable(const juce::RangedAudioParameter& parameter, const juce::String&
         return false;
     }
 
-    auto rest = trimmed.startsWithChar('+') || trimmed.startsWithChar('-') ? trimmed.substring(1) : trimmed;
+    const auto rest =
+        trimmed.startsWithChar('+') || trimmed.startsWithChar('-') ? trimmed.substring(1) : trimmed;
     const auto number = rest.initialSectionContainingOnly("0123456789.");
     if (!number.containsAnyOf("0123456789") || number.indexOfChar('.') != number.lastIndexOfChar('.'))
         return false;
@@ -106,12 +107,14 @@ juce::String applySetting(juce::AudioProcessor& processor, const ParameterSettin
                                                                : "a number from " + rangeText(*parameter)) +
                                          ")");
 
-    parameter->setValueNotifyingHost(parameter->getValueForText(setting.text));
+    // Trimmed: a switch compares its words exactly, so " on" would read as off.
+    const auto text = setting.text.trim();
+    parameter->setValueNotifyingHost(parameter->getValueForText(text));
 
     if (isSwitch(*parameter))
         return {};
     // The text passed isReadable, so it is a plain number here, read as the parameter reads it.
-    const auto requested = setting.text.trim().getDoubleValue();
+    const auto requested = text.getDoubleValue();
     const auto range = parameter->getNormalisableRange();
     if (requested >= range.start && requested <= range.end)
         return {};

@@ -37,7 +37,7 @@ struct Level
     double rms() const { return count > 0 ? std::sqrt(sumOfSquares / static_cast<double>(count)) : 0.0; }
 };
 
-constexpr int numMeters = params::numToneBands + 1; // the bands, then the leveler
+constexpr size_t numMeters = params::numToneBands + 1; // the bands, then the leveler
 
 struct RenderStatistics
 {
@@ -45,6 +45,16 @@ struct RenderStatistics
     std::array<float, numMeters> lowestMeterGains;
     double seconds = 0.0;
 };
+
+// What the editor's meters would show now: the band gains, then the leveler's.
+std::array<float, numMeters> meterReadings(const VardoskQuillonAudioProcessor& processor)
+{
+    std::array<float, numMeters> readings;
+    for (size_t band = 0; band < params::numToneBands; ++band)
+        readings[band] = processor.meterBandGains[band].load();
+    readings.back() = processor.meterLevelerGain.load();
+    return readings;
+}
 
 juce::String decibels(double gain, const char* unit)
 {
@@ -137,12 +147,10 @@ RenderStatistics process(VardoskQuillonAudioProcessor& processor, juce::AudioFor
 
         processor.processBlock(block, midi);
 
-        for (int band = 0; band < params::numToneBands; ++band)
-            statistics.lowestMeterGains[static_cast<size_t>(band)] =
-                std::min(statistics.lowestMeterGains[static_cast<size_t>(band)],
-                         processor.meterBandGains[static_cast<size_t>(band)].load());
-        statistics.lowestMeterGains.back() =
-            std::min(statistics.lowestMeterGains.back(), processor.meterLevelerGain.load());
+        const auto readings = meterReadings(processor);
+        for (size_t meter = 0; meter < numMeters; ++meter)
+            statistics.lowestMeterGains[meter] =
+                std::min(statistics.lowestMeterGains[meter], readings[meter]);
 
         const int skipped = static_cast<int>(std::clamp<juce::int64>(latency - position, 0, numSamples));
         writer.write(block, skipped, numSamples - skipped);
