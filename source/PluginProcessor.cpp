@@ -123,6 +123,26 @@ std::pair<int, int> channelCountsOf(const juce::AudioProcessor& processor, const
             std::min(processor.getTotalNumOutputChannels(), buffer.getNumChannels())};
 }
 
+// Every written sample is looked at, not only the last one: a bad sample can leave the dry delay
+// after the engines have settled again, and a block that passes NaN or infinity on would hand it to
+// every plug-in after ours. Testing the exponent bits keeps the scan branch-free, so it vectorises.
+bool containsNonFinite(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    constexpr std::uint32_t exponentMask = 0x7f800000u;
+    std::uint32_t found = 0;
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const float* samples = buffer.getReadPointer(channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, samples + i, sizeof bits);
+            found |= static_cast<std::uint32_t>((bits & exponentMask) == exponentMask);
+        }
+    }
+    return found != 0;
+}
+
 float blend(float dry, float wet, float mix, float gain, float fade) noexcept
 {
     return fade * gain * ((1.0f - mix) * dry + wetScale * mix * wet) + (1.0f - fade) * dry;
@@ -367,18 +387,12 @@ void VardoskQuillonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
     const float inputPeak = stereoLoop ? runLoop<Loop::stereo>(buffer, numInputs, numOutputs)
                                        : runLoop<Loop::mono>(buffer, numInputs, numOutputs);
 
-    if (numSamples > 0)
+    if (containsNonFinite(buffer, stereoLoop ? 2 : 1))
     {
-        const int last = numSamples - 1;
-        const bool finite = std::isfinite(buffer.getSample(0, last)) &&
-                            (!stereoLoop || std::isfinite(buffer.getSample(1, last)));
-        if (!finite)
-        {
-            for (auto& engine : engines)
-                engine.reset();
-            zeroDryDelays();
-            buffer.clear();
-        }
+        for (auto& engine : engines)
+            engine.reset();
+        zeroDryDelays();
+        buffer.clear();
     }
 
     updateMeters(stereoLoop, inputPeak, numSamples);

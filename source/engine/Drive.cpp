@@ -55,8 +55,11 @@ float Drive::process(float x, float amount, float levelDetectorStep)
     if (counter == 0)
     {
         meanSquare = meanSquare + (p * p - meanSquare) * levelDetectorStep;
-        levelGain = std::min(5.0f + 15.0f * amount,
-                             100.0f * (0.0001f / (std::sqrt(std::max(meanSquare, 0.0f)) + 0.0001f)));
+        // The measured gain comes first: std::min returns its first argument when a comparison
+        // involves NaN, so a detector overflowed by a huge input reaches the output (where the
+        // processor's guard resets the engine) instead of hiding behind the cap for ever.
+        levelGain = std::min(100.0f * (0.0001f / (std::sqrt(std::max(meanSquare, 0.0f)) + 0.0001f)),
+                             5.0f + 15.0f * amount);
     }
     const float u = p * levelGain;
 
