@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -466,7 +468,7 @@ juce::AudioProcessorParameter* VardoskQuillonAudioProcessor::getBypassParameter(
 
 juce::AudioProcessorEditor* VardoskQuillonAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new VardoskQuillonAudioProcessorEditor(*this);
 }
 
 bool VardoskQuillonAudioProcessor::hasEditor() const { return true; }

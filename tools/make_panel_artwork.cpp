@@ -1,0 +1,234 @@
+// Draws the editor's panel artwork (resources/panel.png): the frame, three red panels with their
+// wells, the band labels, a dB scale beside every fader and the title wordmark. Everything is laid
+// out in the editor's 880 x 389 design units and rendered at four pixels per unit.
+//
+//   make_panel_artwork <output.png>
+
+#include "embedded_fonts.h"
+
+#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr int pixelsPerUnit = 4;
+constexpr int designWidth = 880;
+constexpr int designHeight = 389;
+
+const juce::Colour frameColour{0xff1d1d1b};
+const juce::Colour outsideCornerColour{0xff848484};
+const juce::Colour panelColour{0xff7f1b15};
+const juce::Colour panelOutlineColour{0x99f5ebd5};
+const juce::Colour wellColour{0xff9f221a};
+const juce::Colour letteringColour{0xfff5ebd5};
+const juce::Colour secondaryTitleColour{0xffdf443a};
+
+constexpr float panelTop = 120.0f;
+constexpr float panelBottom = 373.0f;
+constexpr float wellTop = 136.0f;
+constexpr float wellBottom = 357.0f;
+
+constexpr float labelFontHeight = 11.0f;
+constexpr float labelBaseline = 156.0f;
+
+// +10 dB at the top of the fader travel, -10 dB at the bottom, one tick per dB.
+constexpr float topTickCentre = 171.5f;
+constexpr float tickSpacing = 7.6f;
+constexpr int tickCount = 21;
+constexpr float majorTickLength = 8.0f;
+constexpr float minorTickLength = 3.0f;
+constexpr float figureGap = 7.0f;
+
+struct Span
+{
+    float left, right;
+};
+
+struct Panel
+{
+    Span panel;
+    std::vector<Span> wells;
+};
+
+// A column of ticks growing from a fader's edge, towards the left (-1) or the right (+1).
+struct TickColumn
+{
+    float faderEdge;
+    float direction;
+};
+
+// The figures of one scale: either right-aligned against a column's outer end or centred between
+// the two faders of a pair.
+struct ScaleFigures
+{
+    float anchorX;
+    juce::Justification justification;
+};
+
+struct BandLabel
+{
+    const char* text;
+    float centreX;
+};
+
+juce::Rectangle<float> spanRectangle(Span span, float top, float bottom)
+{
+    return {span.left, top, span.right - span.left, bottom - top};
+}
+
+// Places a text by its ink rather than its font metrics, so figures sit visually centred on their ticks.
+void drawText(juce::Graphics& g, const juce::Font& font, const juce::String& text, float anchorX,
+              float centreY, juce::Justification justification)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath(outline);
+    const auto ink = outline.getBounds();
+
+    auto x = anchorX - ink.getCentreX();
+    if (justification.testFlags(juce::Justification::right))
+        x = anchorX - ink.getRight();
+
+    g.fillPath(outline, juce::AffineTransform::translation(x, centreY - ink.getCentreY()));
+}
+
+void drawLabel(juce::Graphics& g, const juce::Font& font, const BandLabel& label)
+{
+    juce::GlyphArrangement glyphs;
+    const auto width = font.getStringWidthFloat(label.text);
+    glyphs.addLineOfText(font, label.text, label.centreX - width / 2.0f, labelBaseline);
+    glyphs.draw(g);
+}
+
+void drawFrame(juce::Graphics& g)
+{
+    const auto canvas = juce::Rectangle<float>(0.0f, 0.0f, designWidth, designHeight);
+    g.fillAll(outsideCornerColour);
+    g.setColour(frameColour);
+    g.fillRoundedRectangle(canvas, 3.75f);
+}
+
+void drawPanel(juce::Graphics& g, const Panel& panel)
+{
+    const auto body = spanRectangle(panel.panel, panelTop, panelBottom);
+    g.setColour(panelColour);
+    g.fillRoundedRectangle(body, 10.0f);
+    // The outline lies on the body, so its colour mixes with the red beneath.
+    g.setColour(panelOutlineColour);
+    g.drawRoundedRectangle(body.reduced(1.0f), 9.0f, 2.0f);
+
+    g.setColour(wellColour);
+    for (const auto& well : panel.wells)
+        g.fillRoundedRectangle(spanRectangle(well, wellTop, wellBottom), 8.0f);
+}
+
+void drawScale(juce::Graphics& g, const juce::Font& font, const std::vector<TickColumn>& columns,
+               const ScaleFigures& figures)
+{
+    g.setColour(letteringColour);
+
+    for (int tick = 0; tick < tickCount; ++tick)
+    {
+        const auto decibels = 10 - tick;
+        const auto centreY = topTickCentre + tickSpacing * static_cast<float>(tick);
+        const auto major = decibels % 5 == 0;
+        const auto length = major ? majorTickLength : minorTickLength;
+
+        for (const auto& column : columns)
+        {
+            const auto farEnd = column.faderEdge + column.direction * length;
+            g.fillRect(juce::Rectangle<float>::leftTopRightBottom(
+                std::min(column.faderEdge, farEnd), centreY - 0.5f, std::max(column.faderEdge, farEnd),
+                centreY + 0.5f));
+        }
+
+        if (major)
+            drawText(g, font, juce::String(decibels), figures.anchorX, centreY, figures.justification);
+    }
+}
+
+// The wordmark: the family name in tall condensed capitals, the model beside it in red, both cut
+// from the panel's own bold face and stretched to their boxes.
+void drawTitle(juce::Graphics& g, const juce::Font& font)
+{
+    const auto fitted = [&](const juce::String& text, juce::Rectangle<float> box, float tracking)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font.withExtraKerningFactor(tracking), text, 0.0f, 0.0f);
+        juce::Path outline;
+        glyphs.createPath(outline);
+        outline.applyTransform(outline.getTransformToScaleToFit(box, false));
+        return outline;
+    };
+
+    g.setColour(letteringColour);
+    g.fillPath(fitted("VARDOSK", {340.25f, 42.25f, 123.0f, 31.5f}, 0.02f));
+
+    g.setColour(secondaryTitleColour);
+    g.fillPath(fitted("QUILLON", {464.75f, 52.75f, 74.0f, 13.5f}, 0.12f));
+}
+
+juce::Image drawArtwork(const embedded_fonts::Typefaces& typefaces)
+{
+    juce::Image image(juce::Image::RGB, designWidth * pixelsPerUnit, designHeight * pixelsPerUnit, true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(static_cast<float>(pixelsPerUnit)));
+
+    drawFrame(g);
+
+    const std::vector<Panel> panels{
+        {{16.0f, 136.0f}, {{32.0f, 120.0f}}},
+        {{140.0f, 740.0f},
+         {{156.0f, 238.0f}, {246.0f, 370.0f}, {378.0f, 502.0f}, {510.0f, 634.0f}, {642.0f, 724.0f}}},
+        {{744.0f, 864.0f}, {{760.0f, 848.0f}}},
+    };
+    for (const auto& panel : panels)
+        drawPanel(g, panel);
+
+    const auto font = embedded_fonts::vardoskNoMono(typefaces, labelFontHeight, embedded_fonts::Weight::bold);
+
+    const BandLabel labels[]{
+        {"Sub", 213.9f},     {"Lo Bass", 277.65f}, {"Hi Bass", 338.5f},  {"Lo Mids", 409.65f},
+        {"Hi Mids", 470.5f}, {"Lo Treb.", 540.8f}, {"Hi Treb.", 603.8f}, {"Air", 699.8f},
+    };
+    g.setColour(letteringColour);
+    for (const auto& label : labels)
+        drawLabel(g, font, label);
+
+    // The outer faders carry their scale on the left; the inner pairs share one set of figures.
+    drawScale(g, font, {{198.0f, -1.0f}}, {198.0f - majorTickLength - figureGap, juce::Justification::right});
+    drawScale(g, font, {{286.0f, 1.0f}, {330.0f, -1.0f}}, {308.0f, juce::Justification::horizontallyCentred});
+    drawScale(g, font, {{418.0f, 1.0f}, {462.0f, -1.0f}}, {440.0f, juce::Justification::horizontallyCentred});
+    drawScale(g, font, {{550.0f, 1.0f}, {594.0f, -1.0f}}, {572.0f, juce::Justification::horizontallyCentred});
+    drawScale(g, font, {{684.0f, -1.0f}}, {684.0f - majorTickLength - figureGap, juce::Justification::right});
+
+    drawTitle(g, font);
+    return image;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: make_panel_artwork <output.png>\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const embedded_fonts::Typefaces typefaces;
+    const auto artwork = drawArtwork(typefaces);
+
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
+    outputFile.deleteFile();
+    juce::FileOutputStream output(outputFile);
+    if (!output.openedOk() || !juce::PNGImageFormat().writeImageToStream(artwork, output))
+    {
+        std::cerr << "could not write " << outputFile.getFullPathName() << "\n";
+        return 1;
+    }
+    return 0;
+}
