@@ -205,8 +205,10 @@ void VardoskQuillonAudioProcessorEditor::enableDoubleClickToDefault(juce::Slider
                                                                     const char* parameterId)
 {
     // The slider wraps the reset in a drag gesture, so the attachment hands the host one undoable change.
+    // No modifier-click alternative: a double-click is the only way.
     if (auto* parameter = processorRef.parameters.getParameter(parameterId))
-        slider.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
+        slider.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()),
+                                         juce::ModifierKeys());
 }
 
 //==============================================================================

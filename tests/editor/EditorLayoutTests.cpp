@@ -45,7 +45,7 @@ TEST_F(EditorTest, FreshEditorOpensAtDesignSizeAndStoresItsWidthAfterTheDelay)
     EXPECT_EQ(editor->getHeight(), 389);
     EXPECT_FALSE(processor.parameters.state.hasProperty(editorWidth));
 
-    runMessageLoopFor(widthStoreWaitMs);
+    ASSERT_TRUE(runMessageLoopUntil([&] { return processor.parameters.state.hasProperty(editorWidth); }));
     EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty(editorWidth)), 880);
 }
 
@@ -98,6 +98,7 @@ TEST_F(EditorTest, ADragStoresOnlyItsLastWidth)
         editor.setSize(width, juce::roundToInt(static_cast<float>(width) * 0.44204545f));
         runMessageLoopFor(20);
     }
+    ASSERT_TRUE(runMessageLoopUntil([&] { return counter.changes > 0; }));
     runMessageLoopFor(widthStoreWaitMs);
 
     EXPECT_EQ(counter.changes, 1);
@@ -122,7 +123,7 @@ TEST_F(EditorTest, LoadingAStateWhileOpenKeepsTheWindowAndAppliesAtNextOpen)
     otherInstance.getStateInformation(chunk);
 
     auto editor = std::make_unique<Editor>(processor);
-    runMessageLoopFor(widthStoreWaitMs);
+    ASSERT_TRUE(runMessageLoopUntil([&] { return processor.parameters.state.hasProperty(editorWidth); }));
     processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
     runMessageLoopFor(widthStoreWaitMs);
     EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 880, 389));
@@ -183,7 +184,8 @@ TEST_F(EditorTest, BackgroundIsRescaledOnceForThePhysicalWidth)
 
         paintOnce();
         EXPECT_FALSE(EditorTestAccess::scaledBackground(editor).isValid());
-        runMessageLoopFor(250);
+        ASSERT_TRUE(
+            runMessageLoopUntil([&] { return EditorTestAccess::scaledBackground(editor).isValid(); }));
 
         const auto& artwork = EditorTestAccess::backgroundImage(editor);
         const auto& scaled = EditorTestAccess::scaledBackground(editor);

@@ -89,7 +89,8 @@ TEST_F(EditorTest, FreshUserSeesMetersAndHidingThemReachesEveryEditorAndTheFileA
 
     EXPECT_FALSE(openMenuAndReadTick(first));
     chooseMenuItem();
-    runMessageLoopFor(100); // far less than the settings' own three-second save delay
+    // Well within the settings' own three-second save delay.
+    runMessageLoopUntil([&] { return EditorTestAccess::metersHidden(second); }, 1500);
 
     EXPECT_EQ(storedHideMeters(settingsFile()), "1");
     for (auto* editor : {&first, &second})
@@ -101,7 +102,7 @@ TEST_F(EditorTest, FreshUserSeesMetersAndHidingThemReachesEveryEditorAndTheFileA
     // Showing them again from the other window shows them in both.
     EXPECT_TRUE(openMenuAndReadTick(second));
     chooseMenuItem();
-    runMessageLoopFor(100);
+    runMessageLoopUntil([&] { return !EditorTestAccess::metersHidden(first); }, 1500);
 
     EXPECT_EQ(storedHideMeters(settingsFile()), "0");
     for (auto* editor : {&first, &second})
@@ -157,7 +158,7 @@ TEST_F(EditorTest, AChoiceArrivingAfterItsEditorClosedStillApplies)
     rightClickOnArtwork(*closing);
     chooseMenuItem();
     closing.reset();
-    runMessageLoopFor(100);
+    runMessageLoopUntil([&] { return EditorTestAccess::metersHidden(stayingOpen); }, 1500);
 
     EXPECT_EQ(storedHideMeters(settingsFile()), "1");
     EXPECT_TRUE(EditorTestAccess::metersHidden(stayingOpen));
