@@ -7,6 +7,7 @@
 namespace
 {
 constexpr float designWidth = 880.0f;
+constexpr float designHeight = 389.0f;
 constexpr int defaultWidth = 880;
 constexpr int minimumWidth = 440;
 constexpr int minimumHeight = 194;
@@ -116,7 +117,7 @@ VardoskQuillonAudioProcessorEditor::VardoskQuillonAudioProcessorEditor(VardoskQu
     channelModeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
         processorRef.parameters, params::channelMode, channelModeButton);
 
-    contentView.setBounds(0, 0, static_cast<int>(designWidth), 389);
+    contentView.setBounds(0, 0, static_cast<int>(designWidth), static_cast<int>(designHeight));
 
     // Knobs and faders are 12 units wider than their artwork so their value boxes fit underneath.
     for (const auto& binding : knobBindings)
@@ -128,7 +129,7 @@ VardoskQuillonAudioProcessorEditor::VardoskQuillonAudioProcessorEditor(VardoskQu
 
     channelModeButton.setBounds(channelModeArea.toNearestInt());
 
-    constrainer.setFixedAspectRatio(static_cast<double>(designWidth / 389.0f));
+    constrainer.setFixedAspectRatio(static_cast<double>(designWidth / designHeight));
     constrainer.setMinimumSize(minimumWidth, minimumHeight);
     constrainer.setMaximumSize(maximumWidth, maximumHeight);
     setConstrainer(&constrainer);
