@@ -1,0 +1,350 @@
+// What a host sees of the built plug-in: the VST3 and LV2 bundles from the build tree, loaded
+// through JUCE's own hosting, checked for identity, parameters, latency and layouts, compared
+// sample for sample with the processor run in-process, and taken through a state round trip.
+
+#include "Rendering.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+struct Format
+{
+    juce::String name;
+    // VST3 hosts list the parameters in the plug-in's order and use its "Bypass" as their switch.
+    // An LV2 host orders them itself, and JUCE's LV2 wrapper adds the standard "enabled" port,
+    // which the host lists first as its own bypass switch and which drives our "Bypass".
+    bool keepsLayoutOrder;
+    bool hasOwnBypassPort;
+};
+
+const Format vst3{"VST3", true, false};
+const Format lv2{"LV2", false, true};
+
+void PrintTo(const Format& format, std::ostream* out)
+{
+    *out << format.name;
+}
+std::string formatName(const testing::TestParamInfo<Format>& info)
+{
+    return info.param.name.toStdString();
+}
+
+struct ExpectedParameter
+{
+    const char* name;
+    float defaultValue; // normalised
+};
+
+// The plug-in's parameter set in its layout order.
+const std::vector<ExpectedParameter> expectedParameters{
+    {"Bypass", 0.0f},   {"Sub Bass", 0.5f},  {"Lo Bass", 0.5f},   {"Hi Bass", 0.5f}, {"Lo Mids", 0.5f},
+    {"Hi Mids", 0.5f},  {"Lo Treble", 0.5f}, {"Hi Treble", 0.5f}, {"Air", 0.5f},     {"Transient", 0.0f},
+    {"Compress", 0.0f}, {"Drive", 0.0f},     {"Character", 0.0f}, {"Input", 0.5f},   {"Gate", 0.0f},
+    {"Output", 0.5f},   {"Mix", 1.0f},       {"Input Mode", 1.0f}};
+
+std::unique_ptr<juce::AudioPluginFormat> makeFormat(const Format& format)
+{
+    if (format.name == vst3.name)
+        return std::make_unique<juce::VST3PluginFormat>();
+    auto lv2Format = std::make_unique<juce::LV2PluginFormat>();
+    lv2Format->searchPathsForPlugins(
+        juce::FileSearchPath(juce::File(QUILLON_LV2_BUNDLE).getParentDirectory().getFullPathName()), false);
+    return lv2Format;
+}
+
+juce::String identifierFor(const Format& format)
+{
+    return format.name == vst3.name ? QUILLON_VST3_BUNDLE : QUILLON_LV2_URI;
+}
+
+juce::AudioProcessor::BusesLayout layoutOf(const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(in);
+    layout.outputBuses.add(out);
+    return layout;
+}
+
+// Wrappers and hosts pass some notices, such as a latency change, through the message thread.
+void letTheMessageThreadRun()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+}
+
+void processOneSilentBlock(juce::AudioProcessor& processor)
+{
+    juce::AudioBuffer<float> block(rendering::numChannels, rendering::blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(block, midi);
+}
+
+// The in-process output of every scenario, rendered once by the reference program.
+const std::vector<float>& referenceOutput()
+{
+    static const std::vector<float> samples = []
+    {
+        const auto file = juce::File::createTempFile(".raw");
+        juce::ChildProcess renderer;
+        std::vector<float> result;
+        if (renderer.start(juce::StringArray{QUILLON_REFERENCE_RENDER, file.getFullPathName()}) &&
+            renderer.waitForProcessToFinish(120000) && renderer.getExitCode() == 0)
+        {
+            juce::MemoryBlock bytes;
+            file.loadFileAsData(bytes);
+            result.resize(bytes.getSize() / sizeof(float));
+            std::memcpy(result.data(), bytes.getData(), result.size() * sizeof(float));
+        }
+        file.deleteFile();
+        return result;
+    }();
+    return samples;
+}
+
+class HostedPlugin : public testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        format = makeFormat(GetParam());
+        format->findAllTypesForFile(descriptions, identifierFor(GetParam()));
+        ASSERT_EQ(descriptions.size(), 1) << "no plug-in found at " << identifierFor(GetParam());
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance()
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription(*descriptions[0], rendering::sampleRate,
+                                                              rendering::blockSize, error);
+        EXPECT_NE(instance, nullptr) << error;
+        return instance;
+    }
+
+    // The plug-in's own parameters, as this host lists them.
+    juce::Array<juce::AudioProcessorParameter*> pluginParameters(juce::AudioPluginInstance& instance) const
+    {
+        juce::Array<juce::AudioProcessorParameter*> parameters(instance.getParameters());
+        if (GetParam().hasOwnBypassPort)
+            parameters.removeFirstMatchingValue(instance.getBypassParameter());
+        return parameters;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+};
+
+juce::AudioProcessorParameter* findByName(const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                                          const juce::String& name)
+{
+    const auto found = std::find_if(parameters.begin(), parameters.end(),
+                                    [&](const auto* parameter) { return parameter->getName(64) == name; });
+    return found == parameters.end() ? nullptr : *found;
+}
+
+TEST_P(HostedPlugin, DescriptionNamesThePlugInAndItsMaker)
+{
+    const auto& description = *descriptions[0];
+    EXPECT_EQ(description.name, "Vardosk Quillon");
+    EXPECT_EQ(description.manufacturerName, "Kelmirot");
+    EXPECT_FALSE(description.isInstrument);
+    EXPECT_EQ(description.numInputChannels, 2);
+    EXPECT_EQ(description.numOutputChannels, 2);
+
+    const auto instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->getName(), "Vardosk Quillon");
+    EXPECT_FALSE(instance->acceptsMidi());
+    EXPECT_FALSE(instance->producesMidi());
+}
+
+TEST_P(HostedPlugin, ListsEighteenParametersWithNamesDefaultsAndTheBypassSwitch)
+{
+    const auto instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+    const auto parameters = pluginParameters(*instance);
+    ASSERT_EQ(parameters.size(), static_cast<int>(expectedParameters.size()));
+
+    for (std::size_t i = 0; i < expectedParameters.size(); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        auto* parameter = GetParam().keepsLayoutOrder ? parameters[static_cast<int>(i)]
+                                                      : findByName(parameters, expected.name);
+        ASSERT_NE(parameter, nullptr) << expected.name;
+        EXPECT_EQ(parameter->getName(64), expected.name);
+        EXPECT_FLOAT_EQ(parameter->getDefaultValue(), expected.defaultValue) << expected.name;
+        EXPECT_FLOAT_EQ(parameter->getValue(), expected.defaultValue) << expected.name;
+    }
+
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+    if (!GetParam().hasOwnBypassPort)
+    {
+        EXPECT_EQ(bypass, findByName(parameters, "Bypass"));
+    }
+}
+
+TEST_P(HostedPlugin, ReportsLatencyOf64Samples)
+{
+    const auto instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(rendering::sampleRate, rendering::blockSize);
+    processOneSilentBlock(*instance);
+    letTheMessageThreadRun();
+
+    EXPECT_EQ(instance->getLatencySamples(), 64);
+    instance->releaseResources();
+}
+
+TEST_P(HostedPlugin, AudioEqualsTheInProcessProcessorSampleForSample)
+{
+    const auto& reference = referenceOutput();
+    const auto& scenarios = rendering::scenarios();
+    const auto scenarioSize = static_cast<std::size_t>(rendering::numChannels * rendering::numSamples);
+    ASSERT_EQ(reference.size(), scenarios.size() * scenarioSize) << "the reference renderer failed";
+
+    for (std::size_t s = 0; s < scenarios.size(); ++s)
+    {
+        SCOPED_TRACE(scenarios[s].name);
+        const auto instance = createInstance();
+        ASSERT_NE(instance, nullptr);
+        const auto hosted = rendering::render(*instance, scenarios[s]);
+        ASSERT_EQ(hosted.getNumSamples(), rendering::numSamples) << "a scenario parameter is missing";
+
+        for (int channel = 0; channel < rendering::numChannels; ++channel)
+        {
+            const float* expected = reference.data() + s * scenarioSize +
+                                    static_cast<std::size_t>(channel * rendering::numSamples);
+            const float* actual = hosted.getReadPointer(channel);
+            const auto mismatch =
+                std::mismatch(actual, actual + rendering::numSamples, expected,
+                              [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; });
+            EXPECT_EQ(mismatch.first, actual + rendering::numSamples)
+                << "channel " << channel << " differs first at sample " << (mismatch.first - actual) << ": "
+                << *mismatch.first << " instead of " << *mismatch.second;
+        }
+    }
+}
+
+TEST_P(HostedPlugin, StateSavedByTheHostRestoresEveryParameterInAFreshInstance)
+{
+    const auto source = createInstance();
+    ASSERT_NE(source, nullptr);
+    const auto parameters = pluginParameters(*source);
+
+    // An LV2 host keeps its bypass switch as a port value of its own, and JUCE's LV2 host saves that
+    // port as "enabled" whatever the switch says; there the round trip covers the other seventeen.
+    const auto travels = [&](const ExpectedParameter& parameter)
+    { return !(GetParam().hasOwnBypassPort && parameter.name == juce::String("Bypass")); };
+
+    // Away from every default, and on a step of every range (a twentieth of each span is one).
+    std::vector<float> values;
+    for (std::size_t i = 0; i < expectedParameters.size(); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        const bool isSwitch =
+            expected.name == juce::String("Bypass") || expected.name == juce::String("Input Mode");
+        values.push_back(isSwitch ? 1.0f - expected.defaultValue
+                                  : 0.05f * static_cast<float>(i < 10 ? i : i + 1));
+        ASSERT_NE(values.back(), expected.defaultValue) << expected.name;
+        if (travels(expected))
+            findByName(parameters, expected.name)->setValueNotifyingHost(values.back());
+    }
+
+    // A host saves a plug-in that has been running, and shows what it restored once it runs again.
+    const auto run = [](juce::AudioProcessor& instance)
+    {
+        instance.prepareToPlay(rendering::sampleRate, rendering::blockSize);
+        processOneSilentBlock(instance);
+        instance.releaseResources();
+        letTheMessageThreadRun();
+    };
+    run(*source);
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+
+    const auto target = createInstance();
+    ASSERT_NE(target, nullptr);
+    target->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    run(*target);
+
+    const auto restored = pluginParameters(*target);
+    for (std::size_t i = 0; i < expectedParameters.size(); ++i)
+    {
+        if (travels(expectedParameters[i]))
+        {
+            EXPECT_NEAR(findByName(restored, expectedParameters[i].name)->getValue(), values[i], 1.0e-6f)
+                << expectedParameters[i].name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::Values(vst3, lv2), formatName);
+
+class HostedVst3 : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        format.findAllTypesForFile(descriptions, QUILLON_VST3_BUNDLE);
+        ASSERT_EQ(descriptions.size(), 1);
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+};
+
+TEST_F(HostedVst3, CarriesVersionAndCategory)
+{
+    EXPECT_EQ(descriptions[0]->version, "0.5.0");
+    EXPECT_EQ(descriptions[0]->category, "Fx|Dynamics");
+}
+
+TEST_F(HostedVst3, AcceptsAndRefusesLayouts)
+{
+    juce::String error;
+    const auto instance = format.createInstanceFromDescription(*descriptions[0], rendering::sampleRate,
+                                                               rendering::blockSize, error);
+    ASSERT_NE(instance, nullptr) << error;
+
+    using Set = juce::AudioChannelSet;
+    const struct
+    {
+        const char* name;
+        Set in, out;
+        bool accepted;
+    } cases[] = {{"mono to mono", Set::mono(), Set::mono(), true},
+                 {"stereo to stereo", Set::stereo(), Set::stereo(), true},
+                 {"mono to stereo", Set::mono(), Set::stereo(), true},
+                 {"stereo to mono", Set::stereo(), Set::mono(), false},
+                 {"surround", Set::create5point1(), Set::create5point1(), false}};
+    for (const auto& layoutCase : cases)
+        EXPECT_EQ(instance->checkBusesLayoutSupported(layoutOf(layoutCase.in, layoutCase.out)),
+                  layoutCase.accepted)
+            << layoutCase.name;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The LV2 host also scans ~/.lv2, where the build installs a copy of the plug-in under the same
+    // URI; an empty home makes sure the bundle under test is the one in the build tree.
+    const auto home = juce::File::createTempFile("home");
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    home.deleteRecursively();
+    return result;
+}
