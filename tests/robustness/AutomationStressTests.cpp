@@ -63,20 +63,6 @@ private:
     std::thread thread;
 };
 
-// The nine meter readings are gains: a band's never exceeds 1 over the smallest bias a band cell
-// reaches (0.2410534, at full Compress), the leveler's never exceeds 1, and none is negative.
-constexpr float largestMeterReading = 1.0f / 0.2410534f * 1.0001f;
-
-void expectMetersInRange(const VardoskQuillonAudioProcessor& processor)
-{
-    for (const auto& reading : processor.meterBandGains)
-    {
-        const float value = reading.load();
-        ASSERT_TRUE(value >= 0.0f && value <= largestMeterReading) << value;
-    }
-    const float leveler = processor.meterLevelerGain.load();
-    ASSERT_TRUE(leveler >= 0.0f && leveler <= 1.0001f) << leveler;
-}
 } // namespace
 
 // Thirty seconds of full-scale audio while every parameter, bypass and channel mode included, jumps
@@ -98,7 +84,7 @@ TEST(AutomationStress, EveryParameterJumpingBetweenItsExtremesKeepsTheOutputBoun
             fillTestSignal(block, start);
             processor.processBlock(block, midi);
             ASSERT_LE(peakOrInfinity(block), outputBound(sampleRate)) << "at sample " << start;
-            expectMetersInRange(processor);
+            ASSERT_TRUE(metersInRange(processor)) << "at sample " << start;
         }
     }
 }

@@ -83,6 +83,18 @@ inline void setLoudestSettings(VardoskQuillonAudioProcessor& processor)
     setValue(processor, params::gate, -80.0f);
 }
 
+// The nine meter readings are gains: a band's never exceeds 1 over the smallest bias a band cell
+// reaches (0.2410534, at full Compress), the leveler's never exceeds 1, and none is negative.
+inline constexpr float largestMeterReading = 1.0f / 0.2410534f * 1.0001f;
+
+inline bool metersInRange(const VardoskQuillonAudioProcessor& processor)
+{
+    for (const auto& reading : processor.meterBandGains)
+        if (const float value = reading.load(); !(value >= 0.0f && value <= largestMeterReading))
+            return false;
+    const float leveler = processor.meterLevelerGain.load();
+    return leveler >= 0.0f && leveler <= 1.0001f;
+}
 // Largest magnitude in the buffer, or infinity when any sample is not finite.
 inline float peakOrInfinity(const Buffer& buffer)
 {
