@@ -100,6 +100,8 @@ TEST(EditorLifecycle, OpeningAndClosingWhileAudioRunsLeavesNothingBehind)
         runMessageLoop(40);
     }
 
+    // The editor defers work by up to 400 ms; every such call must find its editor gone and do nothing.
+    runMessageLoop(600);
     stop = true;
     audio.join();
     EXPECT_LE(largestOutput.load(), outputBound(48000.0));
