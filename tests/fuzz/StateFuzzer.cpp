@@ -1,0 +1,70 @@
+// Feeds arbitrary bytes to the state loader, then saves. Loading must never crash or trip a
+// sanitizer, must either replace the state as a whole or change nothing at all, and must never
+// leave a parameter outside its range.
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace
+{
+// A root attribute that no input can carry: if it is still there after loading, the chunk was
+// rejected, and then nothing may have changed.
+const juce::Identifier markerId{"fuzzMarker"};
+juce::String marker;
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "state fuzzer: %s\n", what);
+    std::abort();
+}
+
+juce::MemoryBlock save(VardoskQuillonAudioProcessor& processor)
+{
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+    return chunk;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Never destroyed: libFuzzer ends the process with exit(), and shutting the framework down from
+    // a static destructor races the framework's own statics.
+    static const auto* framework = new juce::ScopedJuceInitialiser_GUI;
+    juce::ignoreUnused(framework);
+    marker = juce::Uuid().toString();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return 0;
+
+    VardoskQuillonAudioProcessor processor;
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost(0.3f);
+    processor.parameters.state.setProperty(markerId, marker, nullptr);
+    const auto before = save(processor);
+
+    processor.setStateInformation(data, static_cast<int>(size));
+    const auto after = save(processor);
+
+    if (processor.parameters.state.hasProperty(markerId) && after != before)
+        fail("a rejected chunk changed the state");
+
+    for (const auto* id : params::allIds)
+    {
+        const auto* parameter = processor.parameters.getParameter(id);
+        const float value = processor.parameters.getRawParameterValue(id)->load();
+        const auto range = parameter->getNormalisableRange();
+        if (!std::isfinite(value) || value < range.start || value > range.end)
+            fail("a parameter was left outside its range");
+    }
+    return 0;
+}
