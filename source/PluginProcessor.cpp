@@ -151,11 +151,18 @@ float blend(float dry, float wet, float mix, float gain, float fade) noexcept
 }
 
 // The framework's XML reader trusts its input in ways that a damaged or hostile state chunk turns
-// into a crash: it steps over the bytes that an invalid UTF-8 lead byte announces, even past the end
-// of the text; it expands a DOCTYPE entity that names itself until the stack runs out; and it
-// recurses once per nested element. Our chunks are plain UTF-8 without a DOCTYPE and hold about
-// twenty elements, so text outside those bounds is refused before it is parsed.
+// into a crash or a hang: it steps over the bytes that an invalid UTF-8 lead byte announces, even
+// past the end of the text; it expands a DOCTYPE entity that names itself until the stack runs out;
+// it loops forever on a processing instruction followed by text inside an element; and it recurses
+// once per nested element. Our chunks are plain UTF-8 with no DOCTYPE, no processing instruction
+// but the leading declaration, and about twenty elements, so text outside those bounds is refused
+// before it is parsed.
 constexpr int maxStateElements = 1000;
+
+bool hasProcessingInstructionAfterTheStart(const juce::String& text)
+{
+    return text.trimStart().substring(2).contains("<?");
+}
 
 int countElementOpenings(const juce::String& text)
 {
@@ -185,7 +192,8 @@ std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, int sizeInBy
         return nullptr;
 
     const auto text = juce::String::fromUTF8(textStart, textLength);
-    if (text.contains("<!DOCTYPE") || countElementOpenings(text) > maxStateElements)
+    if (text.contains("<!DOCTYPE") || hasProcessingInstructionAfterTheStart(text) ||
+        countElementOpenings(text) > maxStateElements)
         return nullptr;
     return juce::parseXML(text);
 }

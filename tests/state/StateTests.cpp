@@ -311,6 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ChunkCase{"self-referencing entity",
                               wrap(R"(<!DOCTYPE VardoskQuillonState [<!ENTITY e "x&e;">]>)" +
                                    stateXml(twoValues + "<Note text=\"&e;\"/>").substr(declaration.size()))},
+                    // It loops forever on a processing instruction followed by text inside an element.
+                    ChunkCase{"processing instruction in an element",
+                              wrap(stateXml(twoValues + "<Note><?mark?>text</Note>"))},
                     // Its reader recurses once per level: this depth exhausts a thread's stack.
                     ChunkCase{"deeply nested elements", wrap(deeplyNested(100000))},
                     // A value that is not a number would leave a parameter at NaN while the others are set.
