@@ -8,7 +8,14 @@
 
 #include <gtest/gtest.h>
 
+// The VST3 SDK's headers are not clean under our warning flags.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <pluginterfaces/base/ipluginbase.h>
+#pragma GCC diagnostic pop
+
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -328,6 +335,90 @@ TEST_F(HostedVst3, AcceptsAndRefusesLayouts)
         EXPECT_EQ(instance->checkBusesLayoutSupported(layoutOf(layoutCase.in, layoutCase.out)),
                   layoutCase.accepted)
             << layoutCase.name;
+}
+
+// The module's factory as a host reads it, below JUCE's hosting: the audio component's class ID is
+// the identity under which hosts list the plug-in and find it again in saved projects.
+class Vst3Module
+{
+public:
+    Vst3Module()
+    {
+        const auto binaries =
+            juce::File(QUILLON_VST3_BUNDLE).findChildFiles(juce::File::findFiles, true, "*.so");
+        if (binaries.size() != 1 || !library.open(binaries[0].getFullPathName()))
+            return;
+        using Entry = bool (*)(void*);
+        using GetFactory = Steinberg::IPluginFactory* (*)();
+        const auto entry = reinterpret_cast<Entry>(library.getFunction("ModuleEntry"));
+        const auto getFactory = reinterpret_cast<GetFactory>(library.getFunction("GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || !(entered = entry(library.getNativeHandle())))
+            return;
+        if (auto* plain = getFactory())
+        {
+            plain->queryInterface(Steinberg::IPluginFactory2::iid, reinterpret_cast<void**>(&factory));
+            plain->release();
+        }
+    }
+
+    ~Vst3Module()
+    {
+        if (factory != nullptr)
+            factory->release();
+        if (entered)
+            if (const auto exit = reinterpret_cast<bool (*)()>(library.getFunction("ModuleExit")))
+                exit();
+    }
+
+    Steinberg::IPluginFactory2* factory = nullptr;
+
+private:
+    juce::DynamicLibrary library;
+    bool entered = false;
+};
+
+TEST(Vst3Factory, CarriesTheMakerAndBothClassesUnderTheirIds)
+{
+    Vst3Module module;
+    ASSERT_NE(module.factory, nullptr);
+
+    Steinberg::PFactoryInfo factoryInfo;
+    ASSERT_EQ(module.factory->getFactoryInfo(&factoryInfo), Steinberg::kResultOk);
+    EXPECT_STREQ(factoryInfo.vendor, "Kelmirot");
+    EXPECT_STREQ(factoryInfo.url, QUILLON_COMPANY_WEBSITE);
+    EXPECT_STREQ(factoryInfo.email, QUILLON_COMPANY_EMAIL);
+    EXPECT_EQ(factoryInfo.flags, Steinberg::PFactoryInfo::kUnicode);
+
+    using Id = std::array<unsigned char, 16>;
+    const struct
+    {
+        const char* category;
+        Id id;
+    } expected[] = {
+        {"Audio Module Class",
+         {0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 'K', 'e', 'l', 'm', 'V', 'd', 'q', 'l'}},
+        {"Component Controller Class",
+         {0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 'K', 'e', 'l', 'm', 'V', 'd', 'q', 'l'}}};
+    ASSERT_EQ(module.factory->countClasses(), 2);
+
+    for (Steinberg::int32 index = 0; index < 2; ++index)
+    {
+        Steinberg::PClassInfo2 info;
+        ASSERT_EQ(module.factory->getClassInfo2(index, &info), Steinberg::kResultOk);
+        const auto* match =
+            std::find_if(std::begin(expected), std::end(expected),
+                         [&](const auto& e) { return std::strcmp(e.category, info.category) == 0; });
+        ASSERT_NE(match, std::end(expected)) << info.category;
+        Id id{};
+        std::memcpy(id.data(), info.cid, id.size());
+        EXPECT_EQ(id, match->id) << info.category;
+        EXPECT_STREQ(info.name, "Vardosk Quillon");
+        EXPECT_EQ(info.cardinality, Steinberg::PClassInfo::kManyInstances);
+        EXPECT_STREQ(info.subCategories, "Fx|Dynamics");
+        EXPECT_STREQ(info.vendor, "Kelmirot");
+        EXPECT_STREQ(info.version, "0.5.0");
+        EXPECT_EQ(info.classFlags, 0u);
+    }
 }
 } // namespace
 
