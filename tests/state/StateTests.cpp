@@ -31,6 +31,12 @@ float valueOf(Processor& processor, const char* id)
     return processor.parameters.getRawParameterValue(id)->load();
 }
 
+std::size_t indexOf(const std::string& id)
+{
+    return static_cast<std::size_t>(std::find(params::allIds.begin(), params::allIds.end(), id) -
+                                    params::allIds.begin());
+}
+
 Values valuesOf(Processor& processor)
 {
     Values values{};
@@ -345,9 +351,7 @@ TEST_P(ParamEntry, SetsItsParameterAndLeavesTheRest)
     apply(processor, nonDefaults);
     auto want = valuesOf(processor);
     for (const auto& [id, value] : expected)
-        want[static_cast<std::size_t>(
-            std::find(params::allIds.begin(), params::allIds.end(), std::string(id)) -
-            params::allIds.begin())] = value;
+        want[indexOf(id)] = value;
 
     load(processor, wrap(stateXml(children)));
 
@@ -390,9 +394,7 @@ TEST(StateLoad, MissingParamKeepsItsValueAndJoinsTheTree)
     load(target, wrap(text));
 
     auto want = defaultValues();
-    want[static_cast<std::size_t>(
-        std::find(params::allIds.begin(), params::allIds.end(), std::string("mix")) -
-        params::allIds.begin())] = 64.0f;
+    want[indexOf("mix")] = 64.0f;
     EXPECT_EQ(valuesOf(target), want);
     EXPECT_TRUE(target.parameters.state.getChildWithProperty("id", "mix").isValid());
 }
