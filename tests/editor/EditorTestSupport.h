@@ -131,8 +131,9 @@ class EditorTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // A unique name, not merely an unused one: ctest runs several test processes at once.
         settingsFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("quillon-editor-settings", "", false);
+                             .getChildFile("quillon-editor-settings-" + juce::Uuid().toString());
         ASSERT_TRUE(settingsFolder.createDirectory());
         Editor::GlobalSettings::setFolderOverride(settingsFolder);
     }
