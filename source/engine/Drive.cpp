@@ -51,16 +51,8 @@ float Drive::process(float x, float amount, float levelDetectorStep)
 
     const float p = preDip.process(preHighPass.process(x));
 
-    // The level detector runs once per 100 samples; the gain aims the side signal at an RMS of 0.01.
     if (counter == 0)
-    {
-        meanSquare = meanSquare + (p * p - meanSquare) * levelDetectorStep;
-        // The measured gain comes first: std::min returns its first argument when a comparison
-        // involves NaN, so a detector overflowed by a huge input reaches the output (where the
-        // processor's guard resets the engine) instead of hiding behind the cap for ever.
-        levelGain = std::min(100.0f * (0.0001f / (std::sqrt(std::max(meanSquare, 0.0f)) + 0.0001f)),
-                             5.0f + 15.0f * amount);
-    }
+        detectLevel(p, amount, levelDetectorStep);
     const float u = p * levelGain;
 
     const auto [a, b] = sideSplit.split(u);
@@ -73,6 +65,17 @@ float Drive::process(float x, float amount, float levelDetectorStep)
     const float z = postHighPass.process(postAllPass.process(postLowPass.process(y)));
     counter = (counter + 1) % 100;
     return x + z;
+}
+
+// The gain aims the side signal at an RMS of 0.01.
+void Drive::detectLevel(float p, float amount, float levelDetectorStep)
+{
+    meanSquare = meanSquare + (p * p - meanSquare) * levelDetectorStep;
+    // The measured gain comes first: std::min returns its first argument when a comparison
+    // involves NaN, so a detector overflowed by a huge input reaches the output (where the
+    // processor's guard resets the engine) instead of hiding behind the cap for ever.
+    levelGain = std::min(100.0f * (0.0001f / (std::sqrt(std::max(meanSquare, 0.0f)) + 0.0001f)),
+                         5.0f + 15.0f * amount);
 }
 
 } // namespace vardoskquillon

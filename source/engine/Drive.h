@@ -38,6 +38,8 @@ struct Drive
     void reset();
     void setCharacter(float characterAmount);
     float process(float x, float amount, float levelDetectorStep);
+    // One step of the level detector on the filtered side signal p; runs once per 100 active samples.
+    void detectLevel(float p, float amount, float levelDetectorStep);
 };
 
 } // namespace vardoskquillon

@@ -13,6 +13,20 @@
 namespace vardoskquillon
 {
 
+// The instruction sets the block processing is built for. The best one the machine runs is used; tests
+// and benchmarks choose each in turn to compare them.
+enum class InstructionSet
+{
+    portable, // SSE2 on x86-64, whatever vectors the compiler has elsewhere
+    avx2,
+    avx512
+};
+
+bool blockProcessingRunsOn(InstructionSet set);
+// Returns false, and changes nothing, when the machine does not run `set`.
+bool useBlockInstructionSet(InstructionSet set);
+InstructionSet blockInstructionSet();
+
 // One channel of the channel strip, one sample per call: smoothing, input gain and gate, tone bands with
 // their compressors, DC blocker, drive, makeup and the lookahead leveler (64 samples of latency).
 class Engine
@@ -23,11 +37,24 @@ public:
     void setParameters(const Parameters& parameters);
     float processSample(float input);
 
+    // A block of samples with the same results, and the same state afterwards, as processSample called on
+    // each in turn. Input and output may be the same buffer.
+    void processBlock(const float* input, float* output, int numSamples);
+
+    // The two channels of a stereo pair in one pass, each engine exactly as its own processBlock runs it.
+    static void processStereoBlock(Engine& left, Engine& right, const float* inputLeft,
+                                   const float* inputRight, float* outputLeft, float* outputRight,
+                                   int numSamples);
+
     // Current gain of each band's compressor, band order.
     std::array<float, 8> bandGains() const;
     float levelerGain() const;
 
 private:
+    // The block processing reads and writes the stages' state directly.
+    template <int channels, int machineWidth>
+    friend class BlockKernel;
+
     // Per-sample coefficients that depend only on the sample rate.
     struct RateCoefficients
     {

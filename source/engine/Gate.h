@@ -33,16 +33,20 @@ struct Gate
         // Written as a comparison so that a NaN sample never enters the window.
         windowPeak = std::max(windowPeak, std::fabs(x));
         if (counter++ >= 9)
-        {
-            const float target = windowPeak >= threshold ? 1.0f : 0.0f;
-            stage1 = target > stage1 ? target : target + (stage1 - target) * slowDecay;
-            const float s = std::max(stage1, 0.0f);
-            stage2 = s > stage2 ? s : s + (stage2 - s) * fastDecay;
-            gain = stage2;
-            windowPeak = 0.0f;
-            counter = 0;
-        }
+            evaluate(slowDecay, fastDecay);
         return x * gain;
+    }
+
+    // The decision on the window gathered since the last one; block processing calls it on its own.
+    void evaluate(float slowDecay, float fastDecay)
+    {
+        const float target = windowPeak >= threshold ? 1.0f : 0.0f;
+        stage1 = target > stage1 ? target : target + (stage1 - target) * slowDecay;
+        const float s = std::max(stage1, 0.0f);
+        stage2 = s > stage2 ? s : s + (stage2 - s) * fastDecay;
+        gain = stage2;
+        windowPeak = 0.0f;
+        counter = 0;
     }
 };
 
