@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 // The kernel's wide vectors never cross a call between instruction sets (see Lanes.h); GCC reports the
@@ -18,10 +19,6 @@ namespace vardoskquillon
 {
 namespace
 {
-// Frames per pass through the stages: no more than the leveler's lookahead, so a pass reads all of its
-// delayed samples before it stores any new one.
-constexpr int chunkFrames = static_cast<int>(levelerLookahead);
-
 // The gate (every 10 samples) and the low-mid cut (every 16) count up to `last`, act, and start again at 0.
 int firstFiring(int counter, int last)
 {
@@ -41,18 +38,19 @@ int firstLevelFiring(int counter)
     return (levelPeriod - counter) % levelPeriod;
 }
 
-enum class DriveActivity
+// Whether the drive runs on every frame of a block, on none, or only on some frames of some channel.
+enum class DriveMode
 {
-    none,
-    all,
-    mixed
+    off,
+    on,
+    someFrames
 };
 } // namespace
 
-// The engine over a block for one or two channels at once, each channel in its own lanes. The stages run
-// one after another over a chunk of frames, so each loop carries only its own stage's recursions and the
-// processor overlaps many frames. Per lane, every operation is the scalar engine's, in the scalar order.
-// Each loop works on a local copy of its stage's lanes, which the compiler keeps in registers.
+// The engine over a block for one or two channels at once, each channel in its own lanes. Per lane, every
+// operation is the scalar engine's, in the scalar order. The block is processed in chunks; each chunk in
+// three passes (bands, mix, output), each pass a short pipeline of stages that works on local copies of
+// its stages' lanes, which the compiler keeps in registers.
 template <int channels, int machineWidth>
 class BlockKernel
 {
@@ -61,8 +59,7 @@ public:
                                              float* const* outputs, int numSamples)
     {
         BlockKernel kernel(engines);
-        for (int offset = 0; offset < numSamples; offset += chunkFrames)
-            kernel.runChunk(inputs, outputs, offset, std::min(chunkFrames, numSamples - offset));
+        kernel.run(inputs, outputs, numSamples);
         kernel.transferState(Scatter{});
     }
 
@@ -143,6 +140,8 @@ private:
     {
         Bands attack, release, driveTarget, biasTarget, toneTarget, smoothingStep, holdDecay, baseWeights;
         lanes::LaneMask<bandLanes, machineWidth> airLanes;
+        // Zero read from memory, not a literal: std::max(x, zero) then compiles to one max instruction.
+        Bands zero;
     };
 
     struct DrivePre
@@ -162,15 +161,12 @@ private:
         BiquadLanes<Pair> lowPass, allPass, highPass;
     };
 
-    // Only lanes, so that an inactive channel's lanes can be restored wholesale: float k of this record
-    // belongs to channel k % channels.
     struct DriveLanes
     {
         DrivePre pre;
         DriveNetwork network;
         DrivePost post;
     };
-    static_assert(sizeof(DriveLanes) % (channels * sizeof(float)) == 0);
 
     struct LevelerLanes
     {
@@ -179,7 +175,7 @@ private:
 
     struct LevelerConstants
     {
-        Pair step, attack, release, holdDecay;
+        Pair step, attack, release, holdDecay, zero;
     };
 
     // The waveshaper's factors: drive for values from 0 up and below 0, and the output scale.
@@ -504,6 +500,8 @@ private:
                [&](int, int channel) -> float& { return levelerOf(channel).cell.release; });
         gather(levelerConstants.holdDecay,
                [&](int, int channel) -> float& { return engineOf(channel).coefficients.holdDecay; });
+        gather(levelerConstants.zero, [](int, int) { return 0.0f; });
+        gather(bandConstants.zero, [](int, int) { return 0.0f; });
     }
 
     explicit BlockKernel(Engine* const* engineList)
@@ -526,8 +524,10 @@ private:
         Controls stepped = front.current;
         stepControls(stepped, frontConstants);
         controlsSettled = lanes::sameBits(stepped.input, front.current.input) &&
-                          lanes::sameBits(stepped.makeup, front.current.makeup) &&
-                          lanes::sameBits(stepped.amount, front.current.amount);
+                          lanes::sameBits(stepped.amount, front.current.amount) &&
+                          lanes::sameBits(smoothed(front.current.makeup, frontConstants.target.makeup,
+                                                   frontConstants.smoothingStep),
+                                          front.current.makeup);
         settledActivity = activityBits(front.current.amount);
 
         toneSettled = lanes::sameBits(
@@ -539,13 +539,13 @@ private:
                             bands.bias);
         updateMixWeights(bands, bandConstants);
 
+        // The character only matters while the drive runs.
+        characterSettled =
+            !driveInUse ||
+            lanes::sameBits(smoothed(drive.pre.character, drive.pre.characterTarget, drive.pre.characterStep),
+                            drive.pre.character);
         if (driveInUse)
-        {
-            characterSettled = lanes::sameBits(
-                smoothed(drive.pre.character, drive.pre.characterTarget, drive.pre.characterStep),
-                drive.pre.character);
             settledShaper = shaperFactors(front.current.amount, drive.pre.character);
-        }
     }
 
     // --- the arithmetic, lane for lane as in the scalar stages ---
@@ -556,28 +556,38 @@ private:
         return current + (target - current) * step;
     }
 
+    // The input gain and drive amount; the makeup gain steps where it is applied.
     QUILLON_LANES_INLINE static void stepControls(Controls& current, const FrontConstants& constants)
     {
         current.input = smoothed(current.input, constants.target.input, constants.smoothingStep);
-        current.makeup = smoothed(current.makeup, constants.target.makeup, constants.smoothingStep);
         current.amount = smoothed(current.amount, constants.target.amount, constants.smoothingStep);
         // A fading drive switches its stage off cleanly.
         current.amount = lanes::select((current.amount < 0.0001f) & (constants.target.amount <= 0.0f), 0.0f,
                                        current.amount);
     }
 
-    // GainCell::step; the band cells' bias is smoothed per lane, the leveler's is a constant.
-    template <class Lane, class Bias>
-    QUILLON_LANES_INLINE static Lane
-    stepCell(Lane& cellPeak, Lane& cellHold1, Lane& cellHold2, const Lane& detector, const Lane& cellAttack,
-             const Lane& cellRelease, const Lane& decay, const Bias& cellBias)
+    // GainCell::step in two parts: the peak, then the hold stages on p = max(peak, 0).
+    template <class Lane>
+    QUILLON_LANES_INLINE static void stepPeak(Lane& cellPeak, const Lane& detector, const Lane& cellAttack,
+                                              const Lane& cellRelease)
     {
         cellPeak =
             detector + (cellPeak - detector) * lanes::select(detector > cellPeak, cellAttack, cellRelease);
-        const Lane p = lanes::maxOf(cellPeak, 0.0f);
+    }
+
+    template <class Lane>
+    QUILLON_LANES_INLINE static void stepHolds(Lane& cellHold1, Lane& cellHold2, const Lane& p,
+                                               const Lane& decay, const Lane& zero)
+    {
         cellHold1 = lanes::select(p > cellHold1, p, p + (cellHold1 - p) * decay);
-        const Lane q = lanes::maxOf(cellHold1, 0.0f);
+        const Lane q = lanes::maxOf(cellHold1, zero);
         cellHold2 = lanes::select(q > cellHold2, q, q + (cellHold2 - q) * decay);
+    }
+
+    // The band cells' bias is smoothed per lane, the leveler's is a constant.
+    template <class Lane, class Bias>
+    QUILLON_LANES_INLINE static Lane cellGain(const Bias& cellBias, const Lane& cellHold2)
+    {
         return 1.0f / (cellBias + cellHold2);
     }
 
@@ -612,26 +622,6 @@ private:
     QUILLON_LANES_INLINE static void stepCharacter(DrivePre& pre)
     {
         pre.character = smoothed(pre.character, pre.characterTarget, pre.characterStep);
-    }
-
-    QUILLON_LANES_INLINE static Pair preFilter(DrivePre& pre, const Pair& x)
-    {
-        return pre.dip.process(pre.highPass.process(x));
-    }
-
-    // Up by two, shape at four times the rate, and back down: the side signal's resampling network.
-    QUILLON_LANES_INLINE static Pair network(DriveNetwork& units, const Pair& u, const ShaperFactors& factors)
-    {
-        // A pair already reads as [u, u] for the two branches of one unit.
-        const Branches phases = units.sideSplit.process(u);
-        const Phases split = units.phaseSplit.process(lanes::repeat<phaseLanes>(phases));
-        const Phases joined = units.phaseJoin.process(shape(split, factors));
-        return joinSide(units.sideJoin.process(joinPhases(joined)));
-    }
-
-    QUILLON_LANES_INLINE static Pair postFilter(DrivePost& post, const Pair& y)
-    {
-        return post.highPass.process(post.allPass.process(post.lowPass.process(y)));
     }
 
     // A half-band join, (A(p) + B(q)) / 2, of the two phase units: A lanes first, B lanes 2 * channels on.
@@ -683,26 +673,6 @@ private:
         (std::make_integer_sequence<int, n / channels>{});
     }
 
-    // --- per-frame values, constant while their smoother is settled ---
-
-    QUILLON_LANES_INLINE Pair makeupAt(int frame, const Pair& settled) const
-    {
-        return controlsSettled ? settled : loadPair(makeupTrace, frame);
-    }
-
-    QUILLON_LANES_INLINE Pair amountAt(int frame) const
-    {
-        return controlsSettled ? front.current.amount : loadPair(amountTrace, frame);
-    }
-
-    QUILLON_LANES_INLINE ShaperFactors shaperAt(int frame, const ShaperFactors& settled) const
-    {
-        if (controlsSettled && characterSettled)
-            return settled;
-        return shaperFactors(amountAt(frame),
-                             characterSettled ? drive.pre.character : loadPair(characterTrace, frame));
-    }
-
     static unsigned activityBits(const Pair& amount)
     {
         unsigned bits = 0;
@@ -711,80 +681,193 @@ private:
         return bits;
     }
 
-    unsigned activityAt(int frame) const { return controlsSettled ? settledActivity : activity[frame]; }
-
-    // --- the stages over one chunk ---
-
-    QUILLON_LANES_INLINE void runChunk(const float* const* inputs, float* const* outputs, int offset,
-                                       int frames)
+    // On which frames of the block the drive runs: stepping a copy of the drive amount tells.
+    DriveMode driveModeFor(int frames) const
     {
-        runFront(inputs, offset, frames);
-        runBands(frames);
-        switch (driveActivity(frames))
-        {
-            case DriveActivity::all:
-                runMix<true>(frames);
-                runNetwork(frames);
-                runOutput<true>(outputs, offset, frames);
-                break;
-            case DriveActivity::mixed:
-                runMix<false>(frames);
-                runDriveFrames(frames);
-                runOutput<false>(outputs, offset, frames);
-                break;
-            case DriveActivity::none:
-                runMix<false>(frames);
-                runOutput<false>(outputs, offset, frames);
-                break;
-        }
-    }
-
-    DriveActivity driveActivity(int frames) const
-    {
+        if (!driveInUse)
+            return DriveMode::off;
+        Controls controls = front.current;
         unsigned any = 0;
         unsigned every = allActive;
-        for (int frame = 0; frame < frames; ++frame)
+        for (int frame = 0; frame < (controlsSettled ? 1 : frames); ++frame)
         {
-            any |= activityAt(frame);
-            every &= activityAt(frame);
+            if (!controlsSettled)
+                stepControls(controls, frontConstants);
+            const unsigned active = activityBits(controls.amount);
+            any |= active;
+            every &= active;
         }
-        return any == 0             ? DriveActivity::none
-               : every == allActive ? DriveActivity::all
-                                    : DriveActivity::mixed;
+        return any == 0 ? DriveMode::off : every == allActive ? DriveMode::on : DriveMode::someFrames;
     }
 
-    // Smoothed controls, input gain, gate and the low-mid cut.
-    QUILLON_LANES_INLINE void runFront(const float* const* inputs, int offset, int frames)
+    // Calls body(std::bool_constant<flag>), so that each variant is compiled without the work it skips.
+    template <class Body>
+    QUILLON_LANES_INLINE static void withFlag(bool flag, Body&& body)
     {
+        if (flag)
+            body(std::true_type{});
+        else
+            body(std::false_type{});
+    }
+
+    QUILLON_LANES_INLINE void run(const float* const* inputs, float* const* outputs, int frames)
+    {
+        const bool moving = !(controlsSettled && toneSettled && dynamicsSettled && characterSettled);
+        const DriveMode mode = driveModeFor(frames);
+        withFlag(moving,
+                 [&](auto smoothersMove) QUILLON_LANES_LAMBDA
+                 {
+                     switch (mode)
+                     {
+                         case DriveMode::off:
+                             runChunks<smoothersMove, DriveMode::off>(inputs, outputs, frames);
+                             break;
+                         case DriveMode::on:
+                             runChunks<smoothersMove, DriveMode::on>(inputs, outputs, frames);
+                             break;
+                         case DriveMode::someFrames:
+                             runChunks<smoothersMove, DriveMode::someFrames>(inputs, outputs, frames);
+                             break;
+                     }
+                 });
+    }
+
+    template <bool smoothersMove, DriveMode mode>
+    QUILLON_LANES_INLINE void runChunks(const float* const* inputs, float* const* outputs, int frames)
+    {
+        for (int offset = 0; offset < frames; offset += chunkFrames)
+        {
+            const int count = std::min(chunkFrames, frames - offset);
+            // Settled controls give every frame the same activity; moving ones write theirs in runBands.
+            if constexpr (mode == DriveMode::someFrames && !smoothersMove)
+                std::fill(activity, activity + count, static_cast<std::uint8_t>(settledActivity));
+            runBands<smoothersMove>(inputs, offset, count);
+            runMix<smoothersMove, mode>(count);
+            runOutput<smoothersMove, mode>(outputs, offset, count);
+        }
+        forEachChannel(
+            [&](auto channel) QUILLON_LANES_LAMBDA
+            {
+                Leveler& delayLine = engineOf(channel).leveler;
+                delayLine.writeIndex =
+                    (delayLine.writeIndex + static_cast<std::size_t>(frames)) & (levelerLookahead - 1);
+            });
+    }
+
+    // Sets the lanes of the channels missing from `active` back to what they were before. The records hold
+    // lanes only, so float k of a record belongs to channel k % channels.
+    template <class Record>
+    static void restoreResting(Record& now, const Record& before, unsigned active)
+    {
+        static_assert(sizeof(Record) % (channels * sizeof(float)) == 0);
+        float next[sizeof(Record) / sizeof(float)];
+        float previous[sizeof(Record) / sizeof(float)];
+        std::memcpy(next, &now, sizeof now);
+        std::memcpy(previous, &before, sizeof before);
+        for (std::size_t index = 0; index < sizeof now / sizeof(float); ++index)
+            if ((active & (1u << (index % channels))) == 0)
+                next[index] = previous[index];
+        std::memcpy(&now, next, sizeof now);
+    }
+
+    // Each pass below runs its stages skewed: step i runs stage k on frame i - k, so every stage takes
+    // a value its predecessor finished one step earlier. The stages' recursions then overlap, and no
+    // step holds a long chain of dependent operations. body(step, checked) runs one step; `checked`
+    // while the pass fills and drains.
+    template <int depth, class Body>
+    QUILLON_LANES_INLINE static void skewed(int frames, Body&& body)
+    {
+        int step = 0;
+        for (const int full = std::min(depth - 1, frames); step < full; ++step)
+            body(step, std::true_type{});
+        for (; step < frames; ++step)
+            body(step, std::false_type{});
+        for (; step < frames + depth - 1; ++step)
+            body(step, std::true_type{});
+    }
+
+    // Stage `place` of step `step` on its frame, if the frame lies in the chunk.
+    template <int place, class Checked, class Stage>
+    QUILLON_LANES_INLINE static void stageAt(int step, int frames, Checked, Stage&& stage)
+    {
+        const int frame = step - place;
+        if (!Checked::value || (frame >= 0 && frame < frames))
+            stage(frame);
+    }
+
+    // Runs a drive stage on the frame's active channels; the others keep their state.
+    template <DriveMode mode, class State, class Step>
+    QUILLON_LANES_INLINE void driveStep(State& state, int frame, Step&& step) const
+    {
+        if constexpr (mode != DriveMode::someFrames)
+        {
+            step();
+        }
+        else
+        {
+            const unsigned active = activity[frame];
+            if (active == allActive)
+            {
+                step();
+            }
+            else if (active != 0)
+            {
+                const State before = state;
+                step();
+                restoreResting(state, before, active);
+            }
+        }
+    }
+
+    template <bool smoothersMove>
+    QUILLON_LANES_INLINE Pair amountAt(int frame) const
+    {
+        if constexpr (smoothersMove)
+            return loadPair(amountTrace, frame);
+        else
+            return front.current.amount;
+    }
+
+    // Input gain, gate, low-mid cut, band-passes, compressors and the bands' weighted terms.
+    template <bool smoothersMove>
+    QUILLON_LANES_INLINE void runBands(const float* const* inputs, int offset, int frames)
+    {
+        // Events: gate decisions and low-mid steps, on the frames their counters give. A low-mid cut at
+        // its target only restarts its counter, which counterAfter accounts for.
         int gateNext[channels];
         int lowMidNext[channels];
-        for (int channel = 0; channel < channels; ++channel)
-        {
-            gateNext[channel] = firstFiring(gateCounter[channel], 9);
-            lowMidNext[channel] = firstFiring(lowMidCounter[channel], 15);
-        }
+        forEachChannel(
+            [&](auto channel) QUILLON_LANES_LAMBDA
+            {
+                const ToneBands& toneBands = engineOf(channel).toneBands;
+                gateNext[channel] = firstFiring(gateCounter[channel], 9);
+                lowMidNext[channel] = toneBands.lowMidCurrentDb == toneBands.lowMidTargetDb
+                                          ? chunkFrames
+                                          : firstFiring(lowMidCounter[channel], 15);
+            });
         int nextEvent = earliest(gateNext, lowMidNext);
 
-        FrontLanes state = front;
-        const FrontConstants constants = frontConstants;
-        const bool settled = controlsSettled;
-        for (int frame = 0; frame < frames; ++frame)
-        {
-            if (!settled)
-            {
-                stepControls(state.current, constants);
-                storePair(makeupTrace, frame, state.current.makeup);
-                storePair(amountTrace, frame, state.current.amount);
-                activity[frame] = static_cast<std::uint8_t>(activityBits(state.current.amount));
-            }
+        FrontLanes frontState = front;
+        const FrontConstants frontSettings = frontConstants;
+        BandLanes state = bands;
+        const BandConstants settings = bandConstants;
+        Pair cutCarry{};
+        Bands bandCarry{}, peakCarry{}, holdCarry{};
 
+        auto frontAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            if constexpr (smoothersMove)
+            {
+                stepControls(frontState.current, frontSettings);
+                storePair(amountTrace, frame, frontState.current.amount);
+                activity[frame] = static_cast<std::uint8_t>(activityBits(frontState.current.amount));
+            }
             float samples[channels];
             forEachChannel([&](auto channel) QUILLON_LANES_LAMBDA
                            { samples[channel] = inputs[channel][offset + frame]; });
             const Pair x =
-                lanes::loadRepeated<pairLanes, channels, machineWidth>(samples) * state.current.input;
-            state.windowPeak = lanes::maxOf(state.windowPeak, lanes::absOf(x));
-
+                lanes::loadRepeated<pairLanes, channels, machineWidth>(samples) * frontState.current.input;
+            frontState.windowPeak = lanes::maxOf(frontState.windowPeak, lanes::absOf(x));
             if (frame == nextEvent)
             {
                 forEachChannel(
@@ -792,27 +875,353 @@ private:
                     {
                         if (gateNext[channel] == frame)
                         {
-                            evaluateGate(state, channel);
+                            evaluateGate(frontState, channel);
                             gateNext[channel] += 10;
                         }
                         if (lowMidNext[channel] == frame)
                         {
-                            stepLowMidCut(state, channel);
+                            stepLowMidCut(frontState, channel);
                             lowMidNext[channel] += 16;
                         }
                     });
                 nextEvent = earliest(gateNext, lowMidNext);
             }
+            cutCarry = frontState.lowMidCut.process(x * frontState.gateGain);
+        };
 
-            storePair(cut, frame, state.lowMidCut.process(x * state.gateGain));
-        }
-        front = state;
-
-        for (int channel = 0; channel < channels; ++channel)
+        auto filterAt = [&](int frame) QUILLON_LANES_LAMBDA
         {
-            gateCounter[channel] = counterAfter(gateCounter[channel], 9, frames);
-            lowMidCounter[channel] = counterAfter(lowMidCounter[channel], 15, frames);
+            bandCarry = state.filters.process(lanes::repeat<bandLanes>(cutCarry));
+            lanes::store(bandOutputs + frame * bandLanes, bandCarry);
+        };
+
+        auto peakAt = [&](int) QUILLON_LANES_LAMBDA
+        {
+            if constexpr (smoothersMove)
+                state.drive = smoothed(state.drive, settings.driveTarget, settings.smoothingStep);
+            stepPeak(state.peak, lanes::maxOf(lanes::absOf(bandCarry) * state.drive, settings.zero),
+                     settings.attack, settings.release);
+            peakCarry = lanes::maxOf(state.peak, settings.zero);
+        };
+
+        auto holdAt = [&](int) QUILLON_LANES_LAMBDA
+        {
+            stepHolds(state.hold1, state.hold2, peakCarry, settings.holdDecay, settings.zero);
+            holdCarry = state.hold2;
+        };
+
+        auto termAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            if constexpr (smoothersMove)
+            {
+                state.bias = smoothed(state.bias, settings.biasTarget, settings.smoothingStep);
+                state.tone = smoothed(state.tone, settings.toneTarget, settings.smoothingStep);
+                updateMixWeights(state, settings);
+            }
+            state.gain = cellGain(state.bias, holdCarry);
+            const Bands b = lanes::load<bandLanes, machineWidth>(bandOutputs + frame * bandLanes);
+            lanes::store(terms + frame * bandLanes, state.mixWeight * (state.mixGain * (b * state.gain)));
+        };
+
+        skewed<5>(frames,
+                  [&](int step, auto checked) QUILLON_LANES_LAMBDA
+                  {
+                      stageAt<4>(step, frames, checked, termAt);
+                      stageAt<3>(step, frames, checked, holdAt);
+                      stageAt<2>(step, frames, checked, peakAt);
+                      stageAt<1>(step, frames, checked, filterAt);
+                      stageAt<0>(step, frames, checked, frontAt);
+                  });
+
+        front.current.input = frontState.current.input;
+        front.current.amount = frontState.current.amount;
+        front.windowPeak = frontState.windowPeak;
+        front.gateGain = frontState.gateGain;
+        front.lowMidCut = frontState.lowMidCut;
+        bands = state;
+        forEachChannel(
+            [&](auto channel) QUILLON_LANES_LAMBDA
+            {
+                gateCounter[channel] = counterAfter(gateCounter[channel], 9, frames);
+                lowMidCounter[channel] = counterAfter(lowMidCounter[channel], 15, frames);
+            });
+    }
+
+    // The band sum in its fixed order, the DC blocker and the drive's input filters, level and splits.
+    template <bool smoothersMove, DriveMode mode>
+    QUILLON_LANES_INLINE void runMix(int frames)
+    {
+        constexpr bool withDrive = mode != DriveMode::off;
+        int levelNext[channels];
+        forEachChannel(
+            [&](auto channel) QUILLON_LANES_LAMBDA {
+                levelNext[channel] =
+                    mode == DriveMode::on ? firstLevelFiring(levelCounter[channel]) : chunkFrames;
+            });
+        int nextEvent = *std::min_element(levelNext, levelNext + channels);
+
+        Pair dc = dcState;
+        const Pair dcStep = dcCoefficient;
+        DrivePre pre = drive.pre;
+        BranchLanes<Branches> sideSplit = drive.network.sideSplit;
+        BranchLanes<Phases> phaseSplit = drive.network.phaseSplit;
+        Pair sumCarry{}, highPassCarry{}, sideCarry{};
+        Branches branchCarry{};
+
+        auto termOf = [&](int frame, int band) QUILLON_LANES_LAMBDA
+        {
+            return lanes::loadRepeated<pairLanes, channels, machineWidth>(terms + frame * bandLanes +
+                                                                          band * channels);
+        };
+        auto bandOf = [&](int frame, int band) QUILLON_LANES_LAMBDA
+        {
+            return lanes::loadRepeated<pairLanes, channels, machineWidth>(bandOutputs + frame * bandLanes +
+                                                                          band * channels);
+        };
+
+        auto sumAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            Pair sum = termOf(frame, 0) + (-0.25f * bandOf(frame, 1));
+            sum = sum + termOf(frame, 1);
+            sum = sum + termOf(frame, 2);
+            sum = sum + termOf(frame, 3);
+            sum = sum + (termOf(frame, 4) + (-0.25f * bandOf(frame, 3)));
+            sum = sum + (termOf(frame, 5) + (-0.75f * bandOf(frame, 4)));
+            sum = sum + termOf(frame, 6);
+            sum = sum + termOf(frame, 7);
+            sumCarry = sum;
+        };
+
+        auto dcAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            dc = dc + (sumCarry - dc) * dcStep;
+            const Pair x = sumCarry - dc;
+            storePair(mixed, frame, x);
+            if constexpr (withDrive)
+            {
+                driveStep<mode>(pre, frame,
+                                [&]() QUILLON_LANES_LAMBDA
+                                {
+                                    if constexpr (smoothersMove)
+                                        stepCharacter(pre);
+                                    highPassCarry = pre.highPass.process(x);
+                                });
+                if constexpr (smoothersMove)
+                    storePair(characterTrace, frame, pre.character);
+            }
+        };
+
+        auto dipAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            driveStep<mode>(pre, frame,
+                            [&]() QUILLON_LANES_LAMBDA
+                            {
+                                const Pair p = pre.dip.process(highPassCarry);
+                                if constexpr (mode == DriveMode::someFrames)
+                                {
+                                    const unsigned active = activity[frame];
+                                    forEachChannel(
+                                        [&](auto channel) QUILLON_LANES_LAMBDA
+                                        {
+                                            if ((active & (1u << channel)) == 0)
+                                                return;
+                                            if (levelCounter[channel] == 0)
+                                                detectLevel(pre, channel, p, amountAt<smoothersMove>(frame));
+                                            levelCounter[channel] = (levelCounter[channel] + 1) % levelPeriod;
+                                        });
+                                }
+                                else if (frame == nextEvent)
+                                {
+                                    forEachChannel(
+                                        [&](auto channel) QUILLON_LANES_LAMBDA
+                                        {
+                                            if (levelNext[channel] == frame)
+                                            {
+                                                detectLevel(pre, channel, p, amountAt<smoothersMove>(frame));
+                                                levelNext[channel] += levelPeriod;
+                                            }
+                                        });
+                                    nextEvent = *std::min_element(levelNext, levelNext + channels);
+                                }
+                                sideCarry = p * pre.levelGain;
+                            });
+        };
+
+        // A pair already reads as [u, u] for the two branches of one unit.
+        auto sideSplitAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            driveStep<mode>(sideSplit, frame,
+                            [&]() QUILLON_LANES_LAMBDA { branchCarry = sideSplit.process(sideCarry); });
+        };
+
+        auto phaseSplitAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            driveStep<mode>(phaseSplit, frame,
+                            [&]() QUILLON_LANES_LAMBDA
+                            {
+                                lanes::store(phaseSamples + frame * phaseLanes,
+                                             phaseSplit.process(lanes::repeat<phaseLanes>(branchCarry)));
+                            });
+        };
+
+        if constexpr (withDrive)
+        {
+            skewed<5>(frames,
+                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
+                      {
+                          stageAt<4>(step, frames, checked, phaseSplitAt);
+                          stageAt<3>(step, frames, checked, sideSplitAt);
+                          stageAt<2>(step, frames, checked, dipAt);
+                          stageAt<1>(step, frames, checked, dcAt);
+                          stageAt<0>(step, frames, checked, sumAt);
+                      });
+            drive.pre = pre;
+            drive.network.sideSplit = sideSplit;
+            drive.network.phaseSplit = phaseSplit;
+            if constexpr (mode == DriveMode::on)
+                forEachChannel([&](auto channel) QUILLON_LANES_LAMBDA
+                               { levelCounter[channel] = (levelCounter[channel] + frames) % levelPeriod; });
         }
+        else
+        {
+            skewed<2>(frames,
+                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
+                      {
+                          stageAt<1>(step, frames, checked, dcAt);
+                          stageAt<0>(step, frames, checked, sumAt);
+                      });
+        }
+        dcState = dc;
+    }
+
+    // The waveshaper, the network's way down, the drive's output filters and sum, the makeup gain and the
+    // leveler.
+    template <bool smoothersMove, DriveMode mode>
+    QUILLON_LANES_INLINE void runOutput(float* const* outputs, int offset, int frames)
+    {
+        constexpr bool withDrive = mode != DriveMode::off;
+        BranchLanes<Phases> phaseJoin = drive.network.phaseJoin;
+        BranchLanes<Branches> sideJoin = drive.network.sideJoin;
+        const ShaperFactors settled = settledShaper;
+        Phases shapedCarry{};
+        Branches joinCarry{};
+        Pair sideCarry{};
+
+        auto shapeAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            const Phases v = lanes::load<phaseLanes, machineWidth>(phaseSamples + frame * phaseLanes);
+            if constexpr (smoothersMove)
+                shapedCarry = shape(v, shaperFactors(amountAt<true>(frame), loadPair(characterTrace, frame)));
+            else
+                shapedCarry = shape(v, settled);
+        };
+        auto phaseJoinAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            driveStep<mode>(phaseJoin, frame,
+                            [&]() QUILLON_LANES_LAMBDA
+                            { joinCarry = joinPhases(phaseJoin.process(shapedCarry)); });
+        };
+        auto sideJoinAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            driveStep<mode>(sideJoin, frame,
+                            [&]() QUILLON_LANES_LAMBDA
+                            { sideCarry = joinSide(sideJoin.process(joinCarry)); });
+        };
+
+        DrivePost post = drive.post;
+        Pair makeup = front.current.makeup;
+        LevelerLanes state = leveler;
+        const LevelerConstants settings = levelerConstants;
+        const FrontConstants frontSettings = frontConstants;
+        Pair postCarry{}, outputCarry{}, peakCarry{};
+
+        float* delayLines[channels];
+        std::size_t delayStart[channels];
+        forEachChannel(
+            [&](auto channel) QUILLON_LANES_LAMBDA
+            {
+                delayLines[channel] = engineOf(channel).leveler.delay.data();
+                delayStart[channel] = engineOf(channel).leveler.writeIndex + static_cast<std::size_t>(offset);
+            });
+
+        auto postAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            driveStep<mode>(post, frame,
+                            [&]() QUILLON_LANES_LAMBDA
+                            { postCarry = post.allPass.process(post.lowPass.process(sideCarry)); });
+        };
+
+        auto makeupAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            Pair x = loadPair(mixed, frame);
+            if constexpr (mode == DriveMode::someFrames)
+            {
+                const unsigned active = activity[frame];
+                driveStep<mode>(
+                    post, frame,
+                    [&]() QUILLON_LANES_LAMBDA
+                    { x = lanes::select(channelMask(active), x + post.highPass.process(postCarry), x); });
+            }
+            else if constexpr (withDrive)
+            {
+                x = x + post.highPass.process(postCarry);
+            }
+            if constexpr (smoothersMove)
+                makeup = smoothed(makeup, frontSettings.target.makeup, frontSettings.smoothingStep);
+            outputCarry = x * makeup;
+            storePair(mixed, frame, outputCarry);
+        };
+
+        auto levelerPeakAt = [&](int) QUILLON_LANES_LAMBDA
+        {
+            state.state = state.state + (lanes::absOf(outputCarry) - state.state) * settings.step;
+            stepPeak(state.peak, lanes::maxOf(state.state * Leveler::detectorDrive, settings.zero),
+                     settings.attack, settings.release);
+            peakCarry = lanes::maxOf(state.peak, settings.zero);
+        };
+
+        auto levelerAt = [&](int frame) QUILLON_LANES_LAMBDA
+        {
+            stepHolds(state.hold1, state.hold2, peakCarry, settings.holdDecay, settings.zero);
+            state.gain = cellGain(Leveler::bias, state.hold2);
+            const Pair y = loadPair(mixed, frame);
+            forEachChannel(
+                [&](auto channel) QUILLON_LANES_LAMBDA
+                {
+                    float& slot =
+                        delayLines[channel][(delayStart[channel] + static_cast<std::size_t>(frame)) &
+                                            (levelerLookahead - 1)];
+                    const float delayed = slot;
+                    slot = lanes::lane(y, channel);
+                    outputs[channel][offset + frame] = delayed * lanes::lane(state.gain, channel);
+                });
+        };
+
+        if constexpr (withDrive)
+            skewed<7>(frames,
+                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
+                      {
+                          stageAt<6>(step, frames, checked, levelerAt);
+                          stageAt<5>(step, frames, checked, levelerPeakAt);
+                          stageAt<4>(step, frames, checked, makeupAt);
+                          stageAt<3>(step, frames, checked, postAt);
+                          stageAt<2>(step, frames, checked, sideJoinAt);
+                          stageAt<1>(step, frames, checked, phaseJoinAt);
+                          stageAt<0>(step, frames, checked, shapeAt);
+                      });
+        else
+            skewed<3>(frames,
+                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
+                      {
+                          stageAt<2>(step, frames, checked, levelerAt);
+                          stageAt<1>(step, frames, checked, levelerPeakAt);
+                          stageAt<0>(step, frames, checked, makeupAt);
+                      });
+        drive.network.phaseJoin = phaseJoin;
+        drive.network.sideJoin = sideJoin;
+        drive.post = post;
+        front.current.makeup = makeup;
+        leveler = state;
     }
 
     static int earliest(const int (&first)[channels], const int (&second)[channels])
@@ -848,234 +1257,27 @@ private:
         setChannel(state.lowMidCut.a2, channel, designed.a2);
     }
 
-    // Band-passes, their compressors and each band's weighted term of the mix.
-    QUILLON_LANES_INLINE void runBands(int frames)
-    {
-        BandLanes state = bands;
-        const BandConstants constants = bandConstants;
-        const bool toneMoves = !toneSettled;
-        const bool dynamicsMove = !dynamicsSettled;
-        for (int frame = 0; frame < frames; ++frame)
-        {
-            if (toneMoves)
-                state.tone = smoothed(state.tone, constants.toneTarget, constants.smoothingStep);
-            const Bands b = state.filters.process(lanes::repeat<bandLanes>(loadPair(cut, frame)));
-            if (dynamicsMove)
-            {
-                state.drive = smoothed(state.drive, constants.driveTarget, constants.smoothingStep);
-                state.bias = smoothed(state.bias, constants.biasTarget, constants.smoothingStep);
-            }
-            const Bands detector = lanes::maxOf(lanes::absOf(b) * state.drive, 0.0f);
-            state.gain = stepCell(state.peak, state.hold1, state.hold2, detector, constants.attack,
-                                  constants.release, constants.holdDecay, state.bias);
-            if (toneMoves)
-                updateMixWeights(state, constants);
-            lanes::store(terms + frame * bandLanes, state.mixWeight * (state.mixGain * (b * state.gain)));
-            lanes::store(bandOutputs + frame * bandLanes, b);
-        }
-        bands = state;
-    }
-
-    QUILLON_LANES_INLINE Pair termOf(int frame, int band) const
-    {
-        return lanes::loadRepeated<pairLanes, channels, machineWidth>(terms + frame * bandLanes +
-                                                                      band * channels);
-    }
-
-    QUILLON_LANES_INLINE Pair bandOf(int frame, int band) const
-    {
-        return lanes::loadRepeated<pairLanes, channels, machineWidth>(bandOutputs + frame * bandLanes +
-                                                                      band * channels);
-    }
-
-    // The band sum in its fixed order with the three corrections, the DC blocker and, when the drive runs
-    // on every frame, the drive's input filters and level.
-    template <bool withDrive>
-    QUILLON_LANES_INLINE void runMix(int frames)
-    {
-        int levelNext[channels];
-        for (int channel = 0; channel < channels; ++channel)
-            levelNext[channel] = firstLevelFiring(levelCounter[channel]);
-        int nextEvent = *std::min_element(levelNext, levelNext + channels);
-
-        Pair dc = dcState;
-        const Pair coefficient = dcCoefficient;
-        DrivePre pre = drive.pre;
-        const bool characterMoves = !characterSettled;
-        for (int frame = 0; frame < frames; ++frame)
-        {
-            Pair sum = termOf(frame, 0) + (-0.25f * bandOf(frame, 1));
-            sum = sum + termOf(frame, 1);
-            sum = sum + termOf(frame, 2);
-            sum = sum + termOf(frame, 3);
-            sum = sum + (termOf(frame, 4) + (-0.25f * bandOf(frame, 3)));
-            sum = sum + (termOf(frame, 5) + (-0.75f * bandOf(frame, 4)));
-            sum = sum + termOf(frame, 6);
-            sum = sum + termOf(frame, 7);
-            dc = dc + (sum - dc) * coefficient;
-            const Pair x = sum - dc;
-            storePair(mixed, frame, x);
-
-            if constexpr (withDrive)
-            {
-                if (characterMoves)
-                {
-                    stepCharacter(pre);
-                    storePair(characterTrace, frame, pre.character);
-                }
-                const Pair p = preFilter(pre, x);
-                if (frame == nextEvent)
-                {
-                    forEachChannel(
-                        [&](auto channel) QUILLON_LANES_LAMBDA
-                        {
-                            if (levelNext[channel] == frame)
-                            {
-                                detectLevel(pre, channel, p, frame);
-                                levelNext[channel] += levelPeriod;
-                            }
-                        });
-                    nextEvent = *std::min_element(levelNext, levelNext + channels);
-                }
-                storePair(side, frame, p * pre.levelGain);
-            }
-        }
-        dcState = dc;
-
-        if constexpr (withDrive)
-        {
-            drive.pre = pre;
-            for (int channel = 0; channel < channels; ++channel)
-                levelCounter[channel] = (levelCounter[channel] + frames) % levelPeriod;
-        }
-    }
-
     template <class Channel>
-    QUILLON_LANES_INLINE void detectLevel(DrivePre& pre, Channel channel, const Pair& p, int frame) const
+    QUILLON_LANES_INLINE void detectLevel(DrivePre& pre, Channel channel, const Pair& p,
+                                          const Pair& amount) const
     {
         Engine& engine = engineOf(channel);
-        engine.drive.detectLevel(lanes::lane(p, channel), lanes::lane(amountAt(frame), channel),
+        engine.drive.detectLevel(lanes::lane(p, channel), lanes::lane(amount, channel),
                                  engine.coefficients.levelDetectorStep);
         setChannel(pre.levelGain, channel, engine.drive.levelGain);
     }
 
-    QUILLON_LANES_INLINE void runNetwork(int frames)
+    // All lanes of the channels in `active`.
+    static lanes::LaneMask<pairLanes, machineWidth> channelMask(unsigned active)
     {
-        DriveNetwork units = drive.network;
-        const ShaperFactors settled = settledShaper;
-        for (int frame = 0; frame < frames; ++frame)
-            storePair(sideOutputs, frame, network(units, loadPair(side, frame), shaperAt(frame, settled)));
-        drive.network = units;
+        Pair flags;
+        forEachChannel([&](auto channel) QUILLON_LANES_LAMBDA
+                       { setChannel(flags, channel, (active & (1u << channel)) != 0 ? 1.0f : 0.0f); });
+        return flags > 0.0f;
     }
 
-    // Frames on which the drive runs for some channels only: the whole stage, frame by frame, with the
-    // lanes of resting channels put back afterwards, as their stage does not move.
-    QUILLON_LANES_INLINE void runDriveFrames(int frames)
-    {
-        for (int frame = 0; frame < frames; ++frame)
-        {
-            const unsigned active = activityAt(frame);
-            if (active == 0)
-                continue;
-            const DriveLanes before = drive;
-
-            stepCharacter(drive.pre);
-            storePair(characterTrace, frame, drive.pre.character);
-            const Pair x = loadPair(mixed, frame);
-            const Pair p = preFilter(drive.pre, x);
-            forEachChannel(
-                [&](auto channel) QUILLON_LANES_LAMBDA
-                {
-                    if ((active & (1u << channel)) == 0)
-                        return;
-                    if (levelCounter[channel] == 0)
-                        detectLevel(drive.pre, channel, p, frame);
-                    levelCounter[channel] = (levelCounter[channel] + 1) % levelPeriod;
-                });
-            const Pair z =
-                postFilter(drive.post, network(drive.network, p * drive.pre.levelGain,
-                                               shaperFactors(amountAt(frame), drive.pre.character)));
-
-            Pair result = x + z;
-            if (active != allActive)
-            {
-                float now[sizeof(DriveLanes) / sizeof(float)];
-                float then[sizeof(DriveLanes) / sizeof(float)];
-                std::memcpy(now, &drive, sizeof drive);
-                std::memcpy(then, &before, sizeof before);
-                for (std::size_t index = 0; index < sizeof drive / sizeof(float); ++index)
-                    if ((active & (1u << (index % channels))) == 0)
-                        now[index] = then[index];
-                std::memcpy(&drive, now, sizeof drive);
-                forEachChannel(
-                    [&](auto channel) QUILLON_LANES_LAMBDA
-                    {
-                        if ((active & (1u << channel)) == 0)
-                            setChannel(result, channel, lanes::lane(x, channel));
-                    });
-            }
-            storePair(mixed, frame, result);
-        }
-    }
-
-    // The drive's output filters and sum, the makeup gain and the leveler.
-    template <bool withDrive>
-    QUILLON_LANES_INLINE void runOutput(float* const* outputs, int offset, int frames)
-    {
-        float delayed[channels][chunkFrames];
-        float incoming[channels][chunkFrames];
-        for (int channel = 0; channel < channels; ++channel)
-            readDelay(engineOf(channel).leveler, delayed[channel], frames);
-
-        DrivePost post = drive.post;
-        LevelerLanes state = leveler;
-        const LevelerConstants constants = levelerConstants;
-        const Pair settledMakeup = front.current.makeup;
-        for (int frame = 0; frame < frames; ++frame)
-        {
-            Pair x = loadPair(mixed, frame);
-            if constexpr (withDrive)
-                x = x + postFilter(post, loadPair(sideOutputs, frame));
-            x = x * makeupAt(frame, settledMakeup);
-
-            state.state = state.state + (lanes::absOf(x) - state.state) * constants.step;
-            const Pair detector = lanes::maxOf(state.state * Leveler::detectorDrive, 0.0f);
-            state.gain = stepCell(state.peak, state.hold1, state.hold2, detector, constants.attack,
-                                  constants.release, constants.holdDecay, Leveler::bias);
-
-            forEachChannel(
-                [&](auto channel) QUILLON_LANES_LAMBDA
-                {
-                    incoming[channel][frame] = lanes::lane(x, channel);
-                    outputs[channel][offset + frame] =
-                        delayed[channel][frame] * lanes::lane(state.gain, channel);
-                });
-        }
-        leveler = state;
-        if constexpr (withDrive)
-            drive.post = post;
-
-        for (int channel = 0; channel < channels; ++channel)
-            writeDelay(engineOf(channel).leveler, incoming[channel], frames);
-    }
-
-    static void readDelay(const Leveler& delayLine, float* destination, int frames)
-    {
-        for (int frame = 0; frame < frames; ++frame)
-            destination[frame] =
-                delayLine
-                    .delay[(delayLine.writeIndex + static_cast<std::size_t>(frame)) & (levelerLookahead - 1)];
-    }
-
-    static void writeDelay(Leveler& delayLine, const float* source, int frames)
-    {
-        for (int frame = 0; frame < frames; ++frame)
-            delayLine
-                .delay[(delayLine.writeIndex + static_cast<std::size_t>(frame)) & (levelerLookahead - 1)] =
-                source[frame];
-        delayLine.writeIndex =
-            (delayLine.writeIndex + static_cast<std::size_t>(frames)) & (levelerLookahead - 1);
-    }
+    // Frames per pass: the passes hand their results on in arrays of this many frames.
+    static constexpr int chunkFrames = 128;
 
     Engine* engines[channels]{};
     int gateCounter[channels]{};
@@ -1098,16 +1300,13 @@ private:
     LevelerLanes leveler{};
     LevelerConstants levelerConstants{};
 
-    // Per-frame traces of one chunk, channels interleaved.
-    alignas(64) float cut[chunkFrames * pairLanes];
-    alignas(64) float makeupTrace[chunkFrames * pairLanes];
+    // One chunk's values between passes, channels interleaved.
+    alignas(64) float bandOutputs[chunkFrames * bandLanes];
+    alignas(64) float terms[chunkFrames * bandLanes];
+    alignas(64) float phaseSamples[chunkFrames * phaseLanes];
+    alignas(64) float mixed[chunkFrames * pairLanes];
     alignas(64) float amountTrace[chunkFrames * pairLanes];
     alignas(64) float characterTrace[chunkFrames * pairLanes];
-    alignas(64) float terms[chunkFrames * bandLanes];
-    alignas(64) float bandOutputs[chunkFrames * bandLanes];
-    alignas(64) float mixed[chunkFrames * pairLanes];
-    alignas(64) float side[chunkFrames * pairLanes];
-    alignas(64) float sideOutputs[chunkFrames * pairLanes];
     std::uint8_t activity[chunkFrames];
 };
 
@@ -1132,7 +1331,7 @@ template <int channels>
 [[gnu::target("avx2,avx512f,avx512vl,avx512dq")]] void
 processAvx512(Engine* const* engines, const float* const* inputs, float* const* outputs, int numSamples)
 {
-    BlockKernel<channels, 16>::process(engines, inputs, outputs, numSamples);
+    BlockKernel<channels, 8>::process(engines, inputs, outputs, numSamples);
 }
 #endif
 
