@@ -150,6 +150,52 @@ float blend(float dry, float wet, float mix, float gain, float fade) noexcept
     return fade * gain * ((1.0f - mix) * dry + wetScale * mix * wet) + (1.0f - fade) * dry;
 }
 
+// Samples per pass of the processing loop, handed between its steps in arrays on the stack.
+constexpr int passLength = 256;
+
+// One pass's values of the three smoothers, each as getNextValue gives them one after another.
+struct Ramps
+{
+    std::array<float, passLength> mix, gain, fade;
+};
+
+template <class Smoother>
+void fillRamp(Smoother& smoother, float* values, int numSamples) noexcept
+{
+    if (!smoother.isSmoothing())
+    {
+        std::fill(values, values + numSamples, smoother.getTargetValue());
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
+        values[i] = smoother.getNextValue();
+}
+
+void blendInto(float* output, const float* dry, const float* wet, const Ramps& ramps, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = blend(dry[i], wet[i], ramps.mix[static_cast<std::size_t>(i)],
+                          ramps.gain[static_cast<std::size_t>(i)], ramps.fade[static_cast<std::size_t>(i)]);
+}
+
+// The largest magnitude in the samples, in independent lanes so that the scan vectorises. As with
+// std::max, a NaN is never taken; the largest of the other values does not depend on their order.
+float peakOf(const float* samples, int numSamples, float peak) noexcept
+{
+    constexpr int lanes = 8;
+    std::array<float, lanes> partial{};
+    int i = 0;
+    for (; i + lanes <= numSamples; i += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+            partial[static_cast<std::size_t>(lane)] =
+                std::max(partial[static_cast<std::size_t>(lane)], std::abs(samples[i + lane]));
+    for (; i < numSamples; ++i)
+        partial[0] = std::max(partial[0], std::abs(samples[i]));
+    for (const float value : partial)
+        peak = std::max(peak, value);
+    return peak;
+}
+
 // The framework's XML reader trusts its input in ways that a damaged or hostile state chunk turns
 // into a crash or a hang: it steps over the bytes that an invalid UTF-8 lead byte announces, even
 // past the end of the text; it expands a DOCTYPE entity that names itself until the stack runs out;
@@ -316,40 +362,48 @@ void VardoskQuillonAudioProcessor::zeroDryDelays() noexcept
 template <VardoskQuillonAudioProcessor::Loop loop>
 float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs)
 {
+    // The engines and dry delays run a pass at a time; the result is the same as sample by sample.
     float peak = 0.0f;
     const int numSamples = buffer.getNumSamples();
-    auto* const left = buffer.getWritePointer(0);
-    auto* const right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr;
+    std::array<std::array<float, passLength>, 2> dry, wet;
+    std::array<float, passLength> monoInput;
+    Ramps ramps;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += passLength)
     {
+        const int length = std::min(passLength, numSamples - start);
+        const auto count = static_cast<std::size_t>(length);
+        float* const left = buffer.getWritePointer(0) + start;
+        float* const right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) + start : nullptr;
+        fillRamp(mixSmoother, ramps.mix.data(), length);
+        fillRamp(outputGainSmoother, ramps.gain.data(), length);
+        fillRamp(bypassFade, ramps.fade.data(), length);
+
         if constexpr (loop == Loop::stereo)
         {
-            const float inLeft = left[i];
-            const float inRight = right[i];
-            peak = std::max({peak, std::abs(inLeft), std::abs(inRight)});
-            const float dryLeft = dryDelays[0].process(inLeft);
-            const float dryRight = dryDelays[1].process(inRight);
-            const float wetLeft = engines[0].processSample(inLeft);
-            const float wetRight = engines[1].processSample(inRight);
-            const float mix = mixSmoother.getNextValue();
-            const float gain = outputGainSmoother.getNextValue();
-            const float fade = bypassFade.getNextValue();
-            left[i] = blend(dryLeft, wetLeft, mix, gain, fade);
-            right[i] = blend(dryRight, wetRight, mix, gain, fade);
+            peak = peakOf(right, length, peakOf(left, length, peak));
+            dryDelays[0].process(left, dry[0].data(), count);
+            dryDelays[1].process(right, dry[1].data(), count);
+            vardoskquillon::Engine::processStereoBlock(engines[0], engines[1], left, right, wet[0].data(),
+                                                       wet[1].data(), length);
+            blendInto(left, dry[0].data(), wet[0].data(), ramps, length);
+            blendInto(right, dry[1].data(), wet[1].data(), ramps, length);
         }
         else
         {
-            const float in = numInputs > 1 ? (left[i] + right[i]) * 0.5f : left[i];
-            peak = std::max(peak, std::abs(in));
-            const float dry = dryDelays[0].process(in);
-            const float wet = engines[0].processSample(in);
-            const float mix = mixSmoother.getNextValue();
-            const float gain = outputGainSmoother.getNextValue();
-            const float fade = bypassFade.getNextValue();
-            const float out = blend(dry, wet, mix, gain, fade);
-            for (int channel = 0; channel < numOutputs; ++channel)
-                buffer.getWritePointer(channel)[i] = out;
+            const float* input = left;
+            if (numInputs > 1)
+            {
+                for (int i = 0; i < length; ++i)
+                    monoInput[static_cast<std::size_t>(i)] = (left[i] + right[i]) * 0.5f;
+                input = monoInput.data();
+            }
+            peak = peakOf(input, length, peak);
+            dryDelays[0].process(input, dry[0].data(), count);
+            engines[0].processBlock(input, wet[0].data(), length);
+            blendInto(left, dry[0].data(), wet[0].data(), ramps, length);
+            for (int channel = 1; channel < numOutputs; ++channel)
+                std::copy(left, left + length, buffer.getWritePointer(channel) + start);
         }
     }
     return peak;

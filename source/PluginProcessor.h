@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -53,6 +54,19 @@ struct DryDelay
         samples[writePosition] = input;
         writePosition = (writePosition + 1) % length;
         return delayed;
+    }
+
+    // The same for a run of samples, which must not overlap: the first 64 outputs come from the ring,
+    // the others straight from the input, and the ring keeps the newest 64 inputs.
+    void process(const float* input, float* output, std::size_t numSamples) noexcept
+    {
+        const std::size_t fromRing = std::min(numSamples, length);
+        for (std::size_t i = 0; i < fromRing; ++i)
+            output[i] = samples[(writePosition + i) % length];
+        std::copy(input, input + (numSamples - fromRing), output + fromRing);
+        for (std::size_t i = numSamples - fromRing; i < numSamples; ++i)
+            samples[(writePosition + i) % length] = input[i];
+        writePosition = (writePosition + numSamples) % length;
     }
 
     void clear() noexcept { *this = {}; }
