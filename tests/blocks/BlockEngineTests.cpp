@@ -452,10 +452,10 @@ TEST_P(BlockEngine, MatchesSampleBySampleBitForBit)
 INSTANTIATE_TEST_SUITE_P(Scenarios, BlockEngine,
                          testing::Combine(testing::ValuesIn(scenarios()),
                                           testing::ValuesIn(instructionSets())),
-                         [](const testing::TestParamInfo<BlockEngine::ParamType>& info)
+                         [](const testing::TestParamInfo<BlockEngine::ParamType>& test)
                          {
                              std::string name =
-                                 std::get<0>(info.param).name + " " + nameOf(std::get<1>(info.param));
+                                 std::get<0>(test.param).name + " " + nameOf(std::get<1>(test.param));
                              for (auto& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
