@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr int blockSize = 256;
 
 void setParameter(VardoskQuillonAudioProcessor& processor, const char* id, float value)
 {
@@ -13,9 +12,11 @@ void setParameter(VardoskQuillonAudioProcessor& processor, const char* id, float
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-// The whole plug-in on stereo buses, with the settings of the engine benchmark's drive-on case.
-void processBlocks(benchmark::State& state, bool stereo)
+// The whole plug-in on stereo buses, with the settings of the engine benchmark's drive-on case (or the
+// drive off), in blocks of the benchmark's argument.
+void processBlocks(benchmark::State& state, bool stereo, float dirt)
 {
+    const auto blockSize = static_cast<int>(state.range(0));
     auto processor = std::make_unique<VardoskQuillonAudioProcessor>();
     setParameter(*processor, params::toneIds[1], 2.0f);
     setParameter(*processor, params::toneIds[3], -3.0f);
@@ -23,7 +24,7 @@ void processBlocks(benchmark::State& state, bool stereo)
     setParameter(*processor, params::toneIds[7], 4.0f);
     setParameter(*processor, params::transients, 0.5f);
     setParameter(*processor, params::process, 10.0f);
-    setParameter(*processor, params::dirt, 7.0f);
+    setParameter(*processor, params::dirt, dirt);
     setParameter(*processor, params::input, 6.0f);
     setParameter(*processor, params::character, 40.0f);
     setParameter(*processor, params::channelMode, stereo ? 0.0f : 1.0f);
@@ -48,17 +49,8 @@ void processBlocks(benchmark::State& state, bool stereo)
     quillonbench::reportStereoFrames(state, blockSize);
 }
 
-void ProcessorStereoBlock256(benchmark::State& state)
-{
-    processBlocks(state, true);
-}
-
-void ProcessorMonoSumBlock256(benchmark::State& state)
-{
-    processBlocks(state, false);
-}
-
-BENCHMARK(ProcessorStereoBlock256);
-BENCHMARK(ProcessorMonoSumBlock256);
+BENCHMARK_CAPTURE(processBlocks, StereoDriveOn, true, 7.0f)->Arg(32)->Arg(256)->Arg(1024);
+BENCHMARK_CAPTURE(processBlocks, StereoDriveOff, true, 0.0f)->Arg(256);
+BENCHMARK_CAPTURE(processBlocks, MonoSumDriveOn, false, 7.0f)->Arg(256);
 
 } // namespace
