@@ -24,9 +24,8 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat(const char* id, const char*
 {
     return std::make_unique<juce::AudioParameterFloat>(
         juce::ParameterID{id, 1}, name, juce::NormalisableRange<float>(start, end, step, 1.0f), defaultValue,
-        Attributes()
-            .withStringFromValueFunction(toText)
-            .withValueFromStringFunction([](const juce::String& text) { return valueFromText(text); }));
+        Attributes().withStringFromValueFunction(toText).withValueFromStringFunction(
+            [](const juce::String& text) { return valueFromText(text); }));
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeBool(const char* id, const char* name, bool defaultValue)
@@ -100,9 +99,9 @@ enum RawValue : std::size_t
 };
 
 constexpr std::array<const char*, numRawValues> rawValueIds{
-    params::toneIds[0], params::toneIds[1], params::toneIds[2], params::toneIds[3], params::toneIds[4],
-    params::toneIds[5], params::toneIds[6], params::toneIds[7], params::transients, params::process,
-    params::dirt,       params::input,      params::gate,       params::character,  params::output,
+    params::toneIds[0], params::toneIds[1],  params::toneIds[2], params::toneIds[3], params::toneIds[4],
+    params::toneIds[5], params::toneIds[6],  params::toneIds[7], params::transients, params::process,
+    params::dirt,       params::input,       params::gate,       params::character,  params::output,
     params::mix,        params::channelMode, params::bypass};
 
 constexpr float wetScale = 1.41f;
@@ -119,7 +118,8 @@ std::uint64_t foldIntoHash(std::uint64_t hash, float value) noexcept
 }
 
 // A host that hands over fewer channels than the negotiated layout must not make us write past them.
-std::pair<int, int> channelCountsOf(const juce::AudioProcessor& processor, const juce::AudioBuffer<float>& buffer)
+std::pair<int, int> channelCountsOf(const juce::AudioProcessor& processor,
+                                    const juce::AudioBuffer<float>& buffer)
 {
     return {std::min(processor.getTotalNumInputChannels(), buffer.getNumChannels()),
             std::min(processor.getTotalNumOutputChannels(), buffer.getNumChannels())};
@@ -278,7 +278,10 @@ VardoskQuillonAudioProcessor::VardoskQuillonAudioProcessor()
         rawValues[index] = parameters.getRawParameterValue(rawValueIds[index]);
 }
 
-const juce::String VardoskQuillonAudioProcessor::getName() const { return JucePlugin_Name; }
+const juce::String VardoskQuillonAudioProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
 
 void VardoskQuillonAudioProcessor::prepareToPlay(double sampleRate, int)
 {
@@ -476,6 +479,10 @@ void VardoskQuillonAudioProcessor::updateMeters(bool stereoLoop, float inputPeak
         return;
     }
 
+    // An empty block changes nothing; skipping it also keeps 0 / 0 out of the meters when a host
+    // prepared at a sample rate of 0.
+    if (numSamples == 0)
+        return;
     const auto relax = static_cast<float>(std::exp(-numSamples / (meterRelaxSeconds * currentSampleRate)));
     auto relaxTowardUnity = [relax](std::atomic<float>& value)
     { value.store(1.0f + (value.load() - 1.0f) * relax); };
@@ -508,10 +515,22 @@ void VardoskQuillonAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>
         buffer.copyFrom(channel, 0, buffer, 0, 0, numSamples);
 }
 
-double VardoskQuillonAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool VardoskQuillonAudioProcessor::acceptsMidi() const { return false; }
-bool VardoskQuillonAudioProcessor::producesMidi() const { return false; }
-bool VardoskQuillonAudioProcessor::isMidiEffect() const { return false; }
+double VardoskQuillonAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool VardoskQuillonAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool VardoskQuillonAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool VardoskQuillonAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
 
 void VardoskQuillonAudioProcessor::reset()
 {
@@ -533,12 +552,24 @@ juce::AudioProcessorEditor* VardoskQuillonAudioProcessor::createEditor()
     return new VardoskQuillonAudioProcessorEditor(*this);
 }
 
-bool VardoskQuillonAudioProcessor::hasEditor() const { return true; }
+bool VardoskQuillonAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
-int VardoskQuillonAudioProcessor::getNumPrograms() { return 1; }
-int VardoskQuillonAudioProcessor::getCurrentProgram() { return 0; }
+int VardoskQuillonAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int VardoskQuillonAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void VardoskQuillonAudioProcessor::setCurrentProgram(int) {}
-const juce::String VardoskQuillonAudioProcessor::getProgramName(int) { return {}; }
+const juce::String VardoskQuillonAudioProcessor::getProgramName(int)
+{
+    return {};
+}
 void VardoskQuillonAudioProcessor::changeProgramName(int, const juce::String&) {}
 
 void VardoskQuillonAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
@@ -572,4 +603,7 @@ bool VardoskQuillonAudioProcessor::isBusesLayoutSupported(const BusesLayout& lay
     return in == out || (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo());
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VardoskQuillonAudioProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VardoskQuillonAudioProcessor();
+}

@@ -32,9 +32,9 @@ inline constexpr const char* channelMode = "channelMode";
 
 // Every parameter in layout order, as the host lists them.
 inline constexpr std::array<const char*, 18> allIds{
-    bypass,     toneIds[0], toneIds[1], toneIds[2], toneIds[3], toneIds[4], toneIds[5],
-    toneIds[6], toneIds[7], transients, process,    dirt,       character,  input,
-    gate,       output,     mix,        channelMode};
+    bypass,     toneIds[0], toneIds[1], toneIds[2], toneIds[3], toneIds[4],
+    toneIds[5], toneIds[6], toneIds[7], transients, process,    dirt,
+    character,  input,      gate,       output,     mix,        channelMode};
 
 // The one text-to-value reading shared by every float parameter: units, signs and letters are
 // dropped and the leading number is read, so "-12.5 dB", "+6" and "50 %" all parse.

@@ -78,7 +78,8 @@ TEST_F(ParameterLayoutTest, HostSeesEveryParameterInOrderWithItsGroupRangeAndDef
         EXPECT_FLOAT_EQ(range.interval, expected.step);
         EXPECT_FLOAT_EQ(range.skew, 1.0f);
         EXPECT_FLOAT_EQ(ranged->convertFrom0to1(ranged->getDefaultValue()), expected.defaultValue);
-        EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue(expected.id)->load(), expected.defaultValue);
+        EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue(expected.id)->load(),
+                        expected.defaultValue);
     }
 }
 
@@ -104,9 +105,9 @@ TEST_F(ParameterLayoutTest, BypassParameterIsTheHostBypass)
 TEST_F(ParameterLayoutTest, ValueTexts)
 {
     const std::vector<std::tuple<const char*, float, const char*>> cases{
-        {"subBass", -10.0f, "-10.0"}, {"subBass", 0.0f, "0.0"},      {"air", -3.5f, "-3.5"},
-        {"process", 10.0f, "10.0"},   {"character", 37.0f, "37 %"},  {"mix", 100.0f, "100 %"},
-        {"gate", -80.0f, "-80.0 dB"}, {"input", 6.0f, "6.0 dB"},     {"output", -12.5f, "-12.5 dB"},
+        {"subBass", -10.0f, "-10.0"}, {"subBass", 0.0f, "0.0"},     {"air", -3.5f, "-3.5"},
+        {"process", 10.0f, "10.0"},   {"character", 37.0f, "37 %"}, {"mix", 100.0f, "100 %"},
+        {"gate", -80.0f, "-80.0 dB"}, {"input", 6.0f, "6.0 dB"},    {"output", -12.5f, "-12.5 dB"},
         {"mix", 0.0f, "0 %"},         {"transients", 0.1f, "0.1"},
     };
     for (const auto& [id, value, text] : cases)
@@ -119,7 +120,7 @@ TEST_F(ParameterLayoutTest, ValueTexts)
 TEST(ParameterText, SharedTextToValueReading)
 {
     const std::vector<std::pair<const char*, float>> cases{
-        {"-12.5 dB", -12.5f}, {"-12.5", -12.5f}, {"50 %", 50.0f}, {"+6", 6.0f}, {"dB", 0.0f},
+        {"-12.5 dB", -12.5f}, {"-12.5", -12.5f}, {"50 %", 50.0f}, {"+6", 6.0f},      {"dB", 0.0f},
         {"", 0.0f},           {"1e3", 13.0f},    {"5-3", 5.0f},   {" 7.25 ", 7.25f},
     };
     for (const auto& [text, expected] : cases)

@@ -64,7 +64,8 @@ protected:
     // Runs the input through the processor in blocks and returns the output, as the host would.
     Buffer run(const Buffer& input, int blockSize = 128, bool bypassed = false)
     {
-        const int numChannels = std::max(processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+        const int numChannels =
+            std::max(processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
         Buffer output(numChannels, input.getNumSamples());
         output.clear();
         for (int start = 0; start < input.getNumSamples(); start += blockSize)
@@ -72,8 +73,8 @@ protected:
             const int length = std::min(blockSize, input.getNumSamples() - start);
             Buffer block(numChannels, length);
             block.clear();
-            for (int channel = 0; channel < std::min(input.getNumChannels(), processor.getTotalNumInputChannels());
-                 ++channel)
+            for (int channel = 0;
+                 channel < std::min(input.getNumChannels(), processor.getTotalNumInputChannels()); ++channel)
                 block.copyFrom(channel, 0, input, channel, start, length);
             if (bypassed)
                 processor.processBlockBypassed(block, midi);
@@ -248,7 +249,8 @@ TEST_F(ProcessorTest, SwitchingBypassCrossfadesLinearlyOverTwentyMilliseconds)
 
 TEST_F(ProcessorTest, ProcessBlockBypassedKeepsTheLatency)
 {
-    const std::vector<std::pair<Set, Set>> layouts{{Set::stereo(), Set::stereo()}, {Set::mono(), Set::stereo()}};
+    const std::vector<std::pair<Set, Set>> layouts{{Set::stereo(), Set::stereo()},
+                                                   {Set::mono(), Set::stereo()}};
     for (const auto& [in, out] : layouts)
     {
         VardoskQuillonAudioProcessor fresh;
@@ -270,11 +272,12 @@ TEST_F(ProcessorTest, ProcessBlockBypassedKeepsTheLatency)
 TEST_F(ProcessorTest, OnlyEngineRelevantParametersChangeTheHash)
 {
     const std::vector<std::tuple<const char*, float, bool>> cases{
-        {"subBass", 1.0f, true},   {"loBass", 1.0f, true},     {"hiBass", 1.0f, true},   {"fullness", 1.0f, true},
-        {"articulation", 1.0f, true}, {"presence", 1.0f, true}, {"treble", 1.0f, true},  {"air", 1.0f, true},
-        {"transients", 1.0f, true}, {"process", 1.0f, true},    {"dirt", 1.0f, true},     {"input", 1.0f, true},
-        {"gate", -50.0f, true},    {"character", 50.0f, true}, {"mix", 50.0f, true},     {"output", 3.0f, false},
-        {"channelMode", 0.0f, false}, {"bypass", 1.0f, false},
+        {"subBass", 1.0f, true},  {"loBass", 1.0f, true},       {"hiBass", 1.0f, true},
+        {"fullness", 1.0f, true}, {"articulation", 1.0f, true}, {"presence", 1.0f, true},
+        {"treble", 1.0f, true},   {"air", 1.0f, true},          {"transients", 1.0f, true},
+        {"process", 1.0f, true},  {"dirt", 1.0f, true},         {"input", 1.0f, true},
+        {"gate", -50.0f, true},   {"character", 50.0f, true},   {"mix", 50.0f, true},
+        {"output", 3.0f, false},  {"channelMode", 0.0f, false}, {"bypass", 1.0f, false},
     };
     for (const auto& [id, value, changesHash] : cases)
     {
