@@ -6,12 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 
 // The kernel's wide vectors never cross a call between instruction sets (see Lanes.h); GCC reports the
 // calling-convention note at the end of the file, so it is silenced for the whole of it.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -304,6 +305,7 @@ private:
         return engineOf(channel).toneBands.bandFilters[static_cast<std::size_t>(band)];
     }
 
+    // Every value that processing changes, from the engines into the lanes (Gather) or back (Scatter).
     template <class Move>
     void transferState(Move move)
     {
@@ -400,6 +402,7 @@ private:
         }
     }
 
+    // The values that processing only reads.
     void gatherConstants()
     {
         const Gather gather;
@@ -528,7 +531,6 @@ private:
                           lanes::sameBits(smoothed(front.current.makeup, frontConstants.target.makeup,
                                                    frontConstants.smoothingStep),
                                           front.current.makeup);
-        settledActivity = activityBits(front.current.amount);
 
         toneSettled = lanes::sameBits(
             smoothed(bands.tone, bandConstants.toneTarget, bandConstants.smoothingStep), bands.tone);
@@ -712,23 +714,21 @@ private:
 
     QUILLON_LANES_INLINE void run(const float* const* inputs, float* const* outputs, int frames)
     {
-        const bool moving = !(controlsSettled && toneSettled && dynamicsSettled && characterSettled);
+        // Blocks in which the drive runs on some frames only are rare (a channel reset on its own, a drive
+        // fading out): they take the general path, which steps every smoother and tracks the activity.
         const DriveMode mode = driveModeFor(frames);
-        withFlag(moving,
+        if (mode == DriveMode::someFrames)
+        {
+            runChunks<true, DriveMode::someFrames>(inputs, outputs, frames);
+            return;
+        }
+        withFlag(!(controlsSettled && toneSettled && dynamicsSettled && characterSettled),
                  [&](auto smoothersMove) QUILLON_LANES_LAMBDA
                  {
-                     switch (mode)
-                     {
-                         case DriveMode::off:
-                             runChunks<smoothersMove, DriveMode::off>(inputs, outputs, frames);
-                             break;
-                         case DriveMode::on:
-                             runChunks<smoothersMove, DriveMode::on>(inputs, outputs, frames);
-                             break;
-                         case DriveMode::someFrames:
-                             runChunks<smoothersMove, DriveMode::someFrames>(inputs, outputs, frames);
-                             break;
-                     }
+                     if (mode == DriveMode::on)
+                         runChunks<smoothersMove, DriveMode::on>(inputs, outputs, frames);
+                     else
+                         runChunks<smoothersMove, DriveMode::off>(inputs, outputs, frames);
                  });
     }
 
@@ -738,9 +738,6 @@ private:
         for (int offset = 0; offset < frames; offset += chunkFrames)
         {
             const int count = std::min(chunkFrames, frames - offset);
-            // Settled controls give every frame the same activity; moving ones write theirs in runBands.
-            if constexpr (mode == DriveMode::someFrames && !smoothersMove)
-                std::fill(activity, activity + count, static_cast<std::uint8_t>(settledActivity));
             runBands<smoothersMove>(inputs, offset, count);
             runMix<smoothersMove, mode>(count);
             runOutput<smoothersMove, mode>(outputs, offset, count);
@@ -772,16 +769,20 @@ private:
 
     // Each pass below runs its stages skewed: step i runs stage k on frame i - k, so every stage takes
     // a value its predecessor finished one step earlier. The stages' recursions then overlap, and no
-    // step holds a long chain of dependent operations. body(step, checked) runs one step; `checked`
-    // while the pass fills and drains.
-    template <int depth, class Body>
+    // step holds a long chain of dependent operations. body(step, checked) runs one step; with `checked`
+    // each stage looks whether its frame lies in the chunk, which matters while the pass fills and drains.
+    // The settled passes, where the time goes, get a second copy of the body without the checks.
+    template <int depth, bool steadyCopy, class Body>
     QUILLON_LANES_INLINE static void skewed(int frames, Body&& body)
     {
         int step = 0;
-        for (const int full = std::min(depth - 1, frames); step < full; ++step)
-            body(step, std::true_type{});
-        for (; step < frames; ++step)
-            body(step, std::false_type{});
+        if constexpr (steadyCopy)
+        {
+            for (const int full = std::min(depth - 1, frames); step < full; ++step)
+                body(step, std::true_type{});
+            for (; step < frames; ++step)
+                body(step, std::false_type{});
+        }
         for (; step < frames + depth - 1; ++step)
             body(step, std::true_type{});
     }
@@ -791,7 +792,7 @@ private:
     QUILLON_LANES_INLINE static void stageAt(int step, int frames, Checked, Stage&& stage)
     {
         const int frame = step - place;
-        if (!Checked::value || (frame >= 0 && frame < frames))
+        if (!Checked::value || static_cast<unsigned>(frame) < static_cast<unsigned>(frames))
             stage(frame);
     }
 
@@ -923,15 +924,15 @@ private:
             lanes::store(terms + frame * bandLanes, state.mixWeight * (state.mixGain * (b * state.gain)));
         };
 
-        skewed<5>(frames,
-                  [&](int step, auto checked) QUILLON_LANES_LAMBDA
-                  {
-                      stageAt<4>(step, frames, checked, termAt);
-                      stageAt<3>(step, frames, checked, holdAt);
-                      stageAt<2>(step, frames, checked, peakAt);
-                      stageAt<1>(step, frames, checked, filterAt);
-                      stageAt<0>(step, frames, checked, frontAt);
-                  });
+        skewed<5, !smoothersMove>(frames,
+                                  [&](int step, auto checked) QUILLON_LANES_LAMBDA
+                                  {
+                                      stageAt<4>(step, frames, checked, termAt);
+                                      stageAt<3>(step, frames, checked, holdAt);
+                                      stageAt<2>(step, frames, checked, peakAt);
+                                      stageAt<1>(step, frames, checked, filterAt);
+                                      stageAt<0>(step, frames, checked, frontAt);
+                                  });
 
         front.current.input = frontState.current.input;
         front.current.amount = frontState.current.amount;
@@ -1066,15 +1067,15 @@ private:
 
         if constexpr (withDrive)
         {
-            skewed<5>(frames,
-                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
-                      {
-                          stageAt<4>(step, frames, checked, phaseSplitAt);
-                          stageAt<3>(step, frames, checked, sideSplitAt);
-                          stageAt<2>(step, frames, checked, dipAt);
-                          stageAt<1>(step, frames, checked, dcAt);
-                          stageAt<0>(step, frames, checked, sumAt);
-                      });
+            skewed<5, !smoothersMove>(frames,
+                                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
+                                      {
+                                          stageAt<4>(step, frames, checked, phaseSplitAt);
+                                          stageAt<3>(step, frames, checked, sideSplitAt);
+                                          stageAt<2>(step, frames, checked, dipAt);
+                                          stageAt<1>(step, frames, checked, dcAt);
+                                          stageAt<0>(step, frames, checked, sumAt);
+                                      });
             drive.pre = pre;
             drive.network.sideSplit = sideSplit;
             drive.network.phaseSplit = phaseSplit;
@@ -1084,12 +1085,12 @@ private:
         }
         else
         {
-            skewed<2>(frames,
-                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
-                      {
-                          stageAt<1>(step, frames, checked, dcAt);
-                          stageAt<0>(step, frames, checked, sumAt);
-                      });
+            skewed<2, !smoothersMove>(frames,
+                                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
+                                      {
+                                          stageAt<1>(step, frames, checked, dcAt);
+                                          stageAt<0>(step, frames, checked, sumAt);
+                                      });
         }
         dcState = dc;
     }
@@ -1198,25 +1199,25 @@ private:
         };
 
         if constexpr (withDrive)
-            skewed<7>(frames,
-                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
-                      {
-                          stageAt<6>(step, frames, checked, levelerAt);
-                          stageAt<5>(step, frames, checked, levelerPeakAt);
-                          stageAt<4>(step, frames, checked, makeupAt);
-                          stageAt<3>(step, frames, checked, postAt);
-                          stageAt<2>(step, frames, checked, sideJoinAt);
-                          stageAt<1>(step, frames, checked, phaseJoinAt);
-                          stageAt<0>(step, frames, checked, shapeAt);
-                      });
+            skewed<7, !smoothersMove>(frames,
+                                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
+                                      {
+                                          stageAt<6>(step, frames, checked, levelerAt);
+                                          stageAt<5>(step, frames, checked, levelerPeakAt);
+                                          stageAt<4>(step, frames, checked, makeupAt);
+                                          stageAt<3>(step, frames, checked, postAt);
+                                          stageAt<2>(step, frames, checked, sideJoinAt);
+                                          stageAt<1>(step, frames, checked, phaseJoinAt);
+                                          stageAt<0>(step, frames, checked, shapeAt);
+                                      });
         else
-            skewed<3>(frames,
-                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
-                      {
-                          stageAt<2>(step, frames, checked, levelerAt);
-                          stageAt<1>(step, frames, checked, levelerPeakAt);
-                          stageAt<0>(step, frames, checked, makeupAt);
-                      });
+            skewed<3, !smoothersMove>(frames,
+                                      [&](int step, auto checked) QUILLON_LANES_LAMBDA
+                                      {
+                                          stageAt<2>(step, frames, checked, levelerAt);
+                                          stageAt<1>(step, frames, checked, levelerPeakAt);
+                                          stageAt<0>(step, frames, checked, makeupAt);
+                                      });
         drive.network.phaseJoin = phaseJoin;
         drive.network.sideJoin = sideJoin;
         drive.post = post;
@@ -1288,7 +1289,6 @@ private:
     bool toneSettled = false;
     bool dynamicsSettled = false;
     bool characterSettled = false;
-    unsigned settledActivity = 0;
 
     FrontLanes front{};
     FrontConstants frontConstants{};
@@ -1327,6 +1327,8 @@ template <int channels>
     BlockKernel<channels, 8>::process(engines, inputs, outputs, numSamples);
 }
 
+// AVX-512 on 256-bit vectors: its 32 registers and mask registers help, while 512-bit vectors would slow
+// the clock for the rest of the strip more than they gain in the bands.
 template <int channels>
 [[gnu::target("avx2,avx512f,avx512vl,avx512dq")]] void
 processAvx512(Engine* const* engines, const float* const* inputs, float* const* outputs, int numSamples)

@@ -17,7 +17,10 @@
 
 // Wide vectors pass between these functions only inside the kernel's entry points, where they are all
 // inlined, so the note that their calling convention differs between instruction sets does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
@@ -423,6 +426,8 @@ QUILLON_LANES_INLINE Lanes<n, w> loadRepeated(const float* values)
 
 } // namespace vardoskquillon::lanes
 
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
