@@ -297,31 +297,6 @@ QUILLON_LANES_INLINE auto widen(Part a)
 }
 } // namespace detail
 
-// [a, b]: a's lanes first.
-template <int n, int w>
-QUILLON_LANES_INLINE Lanes<2 * n, w> concat(const Lanes<n, w>& a, const Lanes<n, w>& b)
-{
-    Lanes<2 * n, w> result;
-    if constexpr (n >= w)
-    {
-        forEachPart<Lanes<n, w>::partCount>(
-            [&](auto i) QUILLON_LANES_LAMBDA
-            {
-                result.part[i] = a.part[i];
-                result.part[Lanes<n, w>::partCount + i] = b.part[i];
-            });
-    }
-    else if constexpr (n == 1)
-    {
-        result.part[0] = typename Lanes<2, w>::Part{a.part[0], b.part[0]};
-    }
-    else
-    {
-        result.part[0] = detail::shuffle(a.part[0], b.part[0], std::make_integer_sequence<int, 2 * n>{});
-    }
-    return result;
-}
-
 template <int n, int w>
 QUILLON_LANES_INLINE Lanes<n / 2, w> lowHalf(const Lanes<n, w>& v)
 {
