@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, quietly and without a display unless DISPLAY is set:
 #   tools/wine-run.sh PROGRAM.exe [ARGUMENTS...]
+#   tools/wine-run.sh --prepare        (only makes the prefix)
 # The Wine prefix is WINEPREFIX (the cross build passes one inside its build folder); it is made on
 # first use, once, even when several programs start at the same time, and kept apart from the home.
 set -euo pipefail
@@ -26,4 +27,5 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     fi
 ) 9>"$WINEPREFIX.lock"
 
+[[ ${1:-} == --prepare ]] && exit 0
 exec wine "$@"
