@@ -1,6 +1,5 @@
 #include "ParameterSettings.h"
 
-#include "PresetChoice.h"
 #include "PresetFiles.h"
 #include "RenderError.h"
 #include "Suggestions.h"
@@ -138,11 +137,6 @@ void loadStateFile(VardoskQuillonAudioProcessor& processor, const juce::File& fi
         chunk = vst3Preset->componentState;
     }
     loadStateChunk(processor, chunk, file);
-}
-
-void applyFactoryPreset(juce::AudioProcessor& processor, const juce::String& name)
-{
-    presets::applyPreset(processor, factoryPresetNamed(name));
 }
 
 juce::MemoryBlock stateChunk(juce::AudioProcessor& processor)

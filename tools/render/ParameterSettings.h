@@ -14,9 +14,6 @@ void loadStateChunk(VardoskQuillonAudioProcessor& processor, const juce::MemoryB
 // A state chunk, or a VST3 preset file holding one; another plug-in's preset is refused by name.
 void loadStateFile(VardoskQuillonAudioProcessor& processor, const juce::File& file);
 
-// Sets the parameters a factory preset lists (see PresetChoice.h for the name).
-void applyFactoryPreset(juce::AudioProcessor& processor, const juce::String& name);
-
 juce::MemoryBlock stateChunk(juce::AudioProcessor& processor);
 
 // Sets one parameter through its own text-to-value conversion. Returns a warning when the value

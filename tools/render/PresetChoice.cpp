@@ -1,5 +1,6 @@
 #include "PresetChoice.h"
 
+#include "PresetFiles.h"
 #include "RenderError.h"
 #include "Suggestions.h"
 
@@ -27,6 +28,11 @@ const presets::FactoryPreset& factoryPresetNamed(const juce::String& name)
     throw RenderError(exitUsage, "no factory preset '" + name + "'" +
                                      (suggestion.isNotEmpty() ? suggestion : juce::String()) +
                                      "; --list-presets shows them all");
+}
+
+void applyFactoryPreset(juce::AudioProcessor& processor, const juce::String& name)
+{
+    presets::applyPreset(processor, factoryPresetNamed(name));
 }
 
 juce::String describeFactoryPresets()
