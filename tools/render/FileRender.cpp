@@ -34,6 +34,8 @@ float legalOutput(VardoskQuillonAudioProcessor& processor, double decibelsWanted
 struct Pass
 {
     Level input, output;
+    // The input is measured in the first pass only: it is the same in every pass, and true peak
+    // measurement costs more than the strip itself.
     std::optional<LoudnessMeter> inputLoudness, outputLoudness;
     std::array<float, numMeters> lowestMeterGains{};
     std::unique_ptr<AudioFileWriter> writer;
@@ -93,7 +95,6 @@ public:
 
         report.inputLevel = pass.input;
         report.outputLevel = pass.output;
-        report.inputLoudness = pass.inputLoudness->figures();
         report.outputLoudness = pass.outputLoudness->figures();
         report.lowestMeterGains = pass.lowestMeterGains;
         report.outputFormat = pass.writer->description();
@@ -137,7 +138,8 @@ private:
         processor.prepareToPlay(reader->sampleRate, options.blockSize);
 
         Pass pass;
-        pass.inputLoudness.emplace(numChannels, reader->sampleRate);
+        if (report.passes == 1)
+            pass.inputLoudness.emplace(numChannels, reader->sampleRate);
         pass.outputLoudness.emplace(numChannels, reader->sampleRate);
         pass.lowestMeterGains.fill(1.0f);
         pass.writer = std::make_unique<AudioFileWriter>(job.output, spec, reader->sampleRate, numChannels);
@@ -165,7 +167,8 @@ private:
                 throw RenderError(exitFailure,
                                   "reading the input failed at sample " + juce::String(position));
             pass.input.add(block, 0, numInputSamples);
-            pass.inputLoudness->add(block, 0, numInputSamples);
+            if (pass.inputLoudness)
+                pass.inputLoudness->add(block, 0, numInputSamples);
 
             processor.processBlock(block, midi);
 
@@ -180,6 +183,8 @@ private:
             progress(static_cast<double>(position + numSamples) / static_cast<double>(total));
         }
         processor.releaseResources();
+        if (pass.inputLoudness)
+            report.inputLoudness = pass.inputLoudness->figures();
         return pass;
     }
 
