@@ -179,11 +179,26 @@ TEST(RenderPresets, NamedPresetStateAndVst3PresetRenderIdentically)
     const auto vst3 = presets::vst3PresetFile(state);
     scratch.file("Lead Vocal.vstpreset").replaceWithData(vst3.getData(), vst3.getSize());
 
+    // As a host saves it through the framework's VST3 wrapper, which appends data of its own that the
+    // state reader passes over.
+    juce::MemoryOutputStream wrapperData;
+    wrapperData.writeInt64(0);
+    juce::ValueTree privateData("JUCEPrivateData");
+    privateData.setProperty("Bypass", true, nullptr);
+    privateData.writeToStream(wrapperData);
+    wrapperData.writeInt64(static_cast<juce::int64>(wrapperData.getDataSize()) - 8);
+    wrapperData << "JUCEPrivateData";
+    juce::MemoryBlock hostState(state);
+    hostState.append(wrapperData.getData(), wrapperData.getDataSize());
+    const auto hostPreset = presets::vst3PresetFile(hostState);
+    scratch.file("host.vstpreset").replaceWithData(hostPreset.getData(), hostPreset.getSize());
+
     const std::vector<std::vector<std::string>> ways{{"--preset", "Lead Vocal"},
                                                      {"--preset", "LEAD-VOCAL"},
                                                      {"--preset", "lead vocal"},
                                                      {"--state", scratch.path("lead.state")},
-                                                     {"--state", scratch.path("Lead Vocal.vstpreset")}};
+                                                     {"--state", scratch.path("Lead Vocal.vstpreset")},
+                                                     {"--state", scratch.path("host.vstpreset")}};
     juce::AudioBuffer<float> first;
     for (size_t way = 0; way < ways.size(); ++way)
     {

@@ -26,6 +26,8 @@ bool asksFor(const std::vector<std::string>& arguments, std::initializer_list<co
 }
 } // namespace
 
+// help2man makes the man page from this text: a blank line between two examples keeps it from
+// running them together into one paragraph.
 std::string helpText()
 {
     return R"(Usage: quillon-render IN OUT [OPTIONS]
@@ -102,10 +104,13 @@ where hosts also save the user's own).
 
 Examples:
   quillon-render --demo demo.wav
+
   quillon-render drums.wav drums-strip.wav --set Compress=6 --set transients=4
-  quillon-render takes/*.wav --out-dir done --preset "Spoken Voice" \
-      --target-lufs -16 --true-peak-max -1
+
+  quillon-render takes/*.wav --out-dir done --preset "Spoken Voice" --target-lufs -16
+
   quillon-render vocal.flac vocal-strip.wav --state "Lead Vocal.vstpreset"
+
   quillon-render --preset kick --set air=3 --save-state bright-kick.state
 
 Exit status: 0 on success, 1 when a render fails, 2 on a usage error
