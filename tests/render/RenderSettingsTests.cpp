@@ -95,10 +95,15 @@ TEST(RenderSettings, TextsAreReadByTheParameterOrRefused)
 // error that names the nearest one.
 TEST(RenderSettings, ParametersAreFoundByIdOrPanelName)
 {
-    const std::vector<std::pair<const char*, const char*>> found{
-        {"process", "process"},      {"Compress", "process"}, {"compress", "process"},
-        {"DRIVE", "dirt"},           {"Lo Mids", "fullness"}, {"input mode", "channelMode"},
-        {"Transient", "transients"}, {"MIX", "mix"}};
+    const std::vector<std::pair<const char*, const char*>> found{{"process", "process"},
+                                                                 {"Compress", "process"},
+                                                                 {"compress", "process"},
+                                                                 {"DRIVE", "dirt"},
+                                                                 {"Lo Mids", "fullness"},
+                                                                 {"sub", "subBass"},
+                                                                 {"input mode", "channelMode"},
+                                                                 {"Transient", "transients"},
+                                                                 {"MIX", "mix"}};
     for (const auto& [key, id] : found)
     {
         SCOPED_TRACE(key);

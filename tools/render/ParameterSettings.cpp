@@ -1,5 +1,6 @@
 #include "ParameterSettings.h"
 
+#include "PanelDesign.h"
 #include "PresetFiles.h"
 #include "RenderError.h"
 #include "Suggestions.h"
@@ -25,12 +26,23 @@ std::vector<juce::RangedAudioParameter*> rangedParameters(juce::AudioProcessor& 
     return parameters;
 }
 
-// By ID or by the name the panel shows, in any case: "process", "Compress" and "lo mids" all work.
+// The caption under a band's fader where it is shorter than the parameter's name ("Sub").
+juce::String bandCaption(const juce::RangedAudioParameter& parameter)
+{
+    for (size_t band = 0; band < params::numToneBands; ++band)
+        if (parameter.paramID == params::toneIds[band])
+            return panel::bandCaptions[band];
+    return {};
+}
+
+// By ID, by name or by the caption the panel shows, in any case: "process", "Compress", "lo mids"
+// and "sub" all work.
 juce::RangedAudioParameter* findParameter(juce::AudioProcessor& processor, const juce::String& key)
 {
     const auto wanted = key.trim();
     for (auto* parameter : rangedParameters(processor))
-        if (parameter->paramID.equalsIgnoreCase(wanted) || displayName(*parameter).equalsIgnoreCase(wanted))
+        if (parameter->paramID.equalsIgnoreCase(wanted) || displayName(*parameter).equalsIgnoreCase(wanted) ||
+            bandCaption(*parameter).equalsIgnoreCase(wanted))
             return parameter;
     return nullptr;
 }
