@@ -211,11 +211,11 @@ private:
             if (next == report.outputDb || report.passes >= mostPasses)
             {
                 if (wanted < range.start || wanted > range.end)
-                    report.warnings.add(
-                        juce::String(target, 1) + " LUFS needs Output at " + juce::String(wanted, 1) +
-                        " dB, beyond its " + juce::String(range.start, 0) + " to +" +
-                        juce::String(range.end, 0) + " dB; the file is at " + juce::String(loudness, 1) +
-                        " LUFS (change Input or the loudness " + "before the strip to get there)");
+                    report.warnings.add(juce::String(target, 1) + " LUFS needs Output at " +
+                                        juce::String(wanted, 1) + " dB, beyond its range of " +
+                                        juce::String(range.start, 0) + " to +" + juce::String(range.end, 0) +
+                                        " dB; the file is at " + juce::String(loudness, 1) +
+                                        " LUFS (move Input, or the level going into the strip, to reach it)");
                 else
                     report.warnings.add("the output ends at " + juce::String(loudness, 1) + " LUFS, not " +
                                         juce::String(target, 1));
