@@ -163,6 +163,11 @@ TEST(RenderBatch, LoudnessFiguresAndPeakFindings)
         EXPECT_EQ(scratch.file("out.wav").existsAsFile(), testCase.status == 0);
         scratch.file("out.wav").deleteFile();
     }
+
+    const auto loudFloat = runInProcess(
+        {scratch.path("sine.wav"), scratch.path("loud.wav"), "--set", "input=20", "--set", "output=20"});
+    EXPECT_EQ(loudFloat.status, 0) << loudFloat.err;
+    EXPECT_TRUE(contains(loudFloat.err, "kept in the float file, but players clip it")) << loudFloat.err;
 }
 
 // A factory preset by name, by file name in any case, as the state chunk it makes and as a host's
