@@ -54,9 +54,15 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> makeGroup(Group group)
 }
 } // namespace
 
+juce::String withPlainMinus(const juce::String& text)
+{
+    constexpr juce::juce_wchar minusSign = 0x2212;
+    return text.replaceCharacter(minusSign, '-');
+}
+
 float valueFromText(const juce::String& text)
 {
-    return static_cast<float>(text.retainCharacters("0123456789.-").getDoubleValue());
+    return static_cast<float>(withPlainMinus(text).retainCharacters("0123456789.-").getDoubleValue());
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

@@ -157,8 +157,11 @@ static_assert(
     }(),
     "each read position is taken once, and the hashed values are read first");
 
+// The text with each minus sign U+2212 (what text substitution and typeset tables give) as "-".
+juce::String withPlainMinus(const juce::String& text);
+
 // The one text-to-value reading shared by every float parameter: units, signs and letters are
-// dropped and the leading number is read, so "-12.5 dB", "+6" and "50 %" all parse.
+// dropped and the leading number is read, so "-12.5 dB", "−" "12.5", "+6" and "50 %" all parse.
 float valueFromText(const juce::String& text);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

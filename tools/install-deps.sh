@@ -14,7 +14,7 @@ packages=(
     ardour
     clang libclang-rt-14-dev clang-format
     python3-fonttools
-    libcli11-dev
+    libcli11-dev libebur128-dev
     help2man file lintian man-db
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 nsis zip
 )

@@ -120,11 +120,21 @@ TEST_F(ParameterLayoutTest, ValueTexts)
 TEST(ParameterText, SharedTextToValueReading)
 {
     const std::vector<std::pair<const char*, float>> cases{
-        {"-12.5 dB", -12.5f}, {"-12.5", -12.5f}, {"50 %", 50.0f}, {"+6", 6.0f},      {"dB", 0.0f},
-        {"", 0.0f},           {"1e3", 13.0f},    {"5-3", 5.0f},   {" 7.25 ", 7.25f},
+        {"-12.5 dB", -12.5f},
+        {"-12.5", -12.5f},
+        {"50 %", 50.0f},
+        {"+6", 6.0f},
+        {"dB", 0.0f},
+        {"", 0.0f},
+        {"1e3", 13.0f},
+        {"5-3", 5.0f},
+        {" 7.25 ", 7.25f},
+        // The minus sign U+2212, as text substitution and typeset tables give it.
+        {"\u22126 dB", -6.0f},
+        {"\u221212.5", -12.5f},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_FLOAT_EQ(params::valueFromText(text), expected) << '"' << text << '"';
+        EXPECT_FLOAT_EQ(params::valueFromText(juce::String::fromUTF8(text)), expected) << '"' << text << '"';
 }
 
 TEST_F(ParameterLayoutTest, TextWithoutDigitsIsLimitedByTheParameterRange)

@@ -1,3 +1,4 @@
+#include "PresetFiles.h"
 #include "RenderTestSupport.h"
 
 #include <juce_core/juce_core.h>
@@ -83,6 +84,10 @@ protected:
         juce::MemoryBlock otherPlugin;
         juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("SomeOtherPluginState"), otherPlugin);
         scratch.file("other.state").replaceWithData(otherPlugin.getData(), otherPlugin.getSize());
+        const auto otherPreset = vardoskquillon::presets::vst3PresetFile(otherPlugin);
+        juce::MemoryBlock foreign(otherPreset);
+        foreign.copyFrom("0123456789ABCDEF0123456789ABCDEF", 8, 32); // another class ID
+        scratch.file("other.vstpreset").replaceWithData(foreign.getData(), foreign.getSize());
 
         juce::OggVorbisAudioFormat ogg;
         auto stream = scratch.file("in.ogg").createOutputStream();
@@ -112,11 +117,35 @@ TEST_F(BadInput, FailsWithOneLineAndLeavesEveryFileAsItWas)
         {{at("garbage.wav"), at("out.wav")}, 1, "not a WAV, AIFF or FLAC audio file"},
         {{at("in.ogg"), at("out.ogg")}, 1, "not a WAV, AIFF or FLAC audio file"},
         {{at("surround.wav"), at("out.wav")}, 1, "only mono and stereo"},
-        {{at("in.wav"), at("out.mp3")}, 1, "name it .wav, .aif, .aiff or .flac"},
-        {{at("in.wav"), at("out.flac")}, 1, "must be a WAV file like the input"},
+        {{at("in.wav"), at("out.mp3")}, 1, "'.mp3' names no format the tool writes; use .wav, .aif"},
+        {{at("in.wav"), at("directory")},
+         1,
+         "it is a folder; name the output file, or render into the folder"},
+        {{at("in.wav"), at("out.wav"), at("more.wav")}, 2, "got 3 files; to render several, add --out-dir"},
         {{at("in.wav"), at("out.wav"), "--set", "volume=3"}, 2, "unknown parameter 'volume'"},
-        {{at("in.wav"), at("out.wav"), "--set", "gate=loud"}, 2, "cannot read 'loud' as a value of gate"},
-        {{at("in.wav"), at("out.wav"), "--set", "input"}, 2, "--set expects ID=TEXT"},
+        {{at("in.wav"), at("out.wav"), "--set", "compres=3"}, 2, "did you mean 'Compress'?"},
+        {{at("in.wav"), at("out.wav"), "--set", "gate=loud"}, 2, "cannot read 'loud' as a value of Gate"},
+        {{at("in.wav"), at("out.wav"), "--set", "input"}, 2, "--set expects NAME=TEXT"},
+        {{at("in.wav"), at("out.wav"), "--preset", "kik"},
+         2,
+         "no factory preset 'kik' (did you mean 'Kick'?)"},
+        {{at("in.wav"), at("out.wav"), "--preset", "kick", "--state", at("noise.state")},
+         2,
+         "use one of them"},
+        {{at("in.wav"), at("out.wav"), "--state"}, 2, "--state needs a FILE after it"},
+        {{at("in.wav"), at("out.wav"), "--state", at("directory")}, 1, "it is a folder; name a .state or"},
+        {{at("in.wav"), at("out.wav"), "--state", at("other.vstpreset")},
+         1,
+         "VST3 preset of another plug-in"},
+        {{at("in.wav"), at("out.wav"), "--strict"}, 2, "--strict applies to --true-peak-max"},
+        {{at("in.wav"), at("out.wav"), "-j", "2"}, 2, "--jobs applies to a batch, which needs --out-dir"},
+        {{at("in.wav"), at("existing.wav"), "--out-dir", at("directory"), "--target-lufs", "-16",
+          "--save-state", at("used.state")},
+         2,
+         "each file's line shows its Output"},
+        {{at("in.wav"), at("in.wav"), "--out-dir", at("directory"), "--out-name", "<name>"},
+         2,
+         "would both be written to"},
         {{at("in.wav"), at("out.wav"), "--state", at("noise.state")}, 1, "not well-formed XML"},
         {{at("in.wav"), at("out.wav"), "--state", at("other.state")}, 1, "not <VardoskQuillonState>"},
         {{at("in.wav"), at("out.wav"), "--state", at("instruction.state")}, 1, "processing instruction"},
@@ -135,7 +164,7 @@ TEST_F(BadInput, FailsWithOneLineAndLeavesEveryFileAsItWas)
         {{at("in.wav"), at("missing/out.wav")}, 1, "does not exist"},
         {{at("in.wav"), at("garbage.wav/out.wav")}, 1, "is not a folder"},
         {{at("in.wav"), "/sys/quillon-render-test.wav"}, 1, "cannot write"},
-        {{at("in.wav"), at("out.flac"), "--bits", "32"}, 1, "must be a WAV file"},
+        {{at("in.wav"), at("out.flac"), "--bits", "32"}, 2, "FLAC files cannot hold 32-bit samples"},
         {{"--demo", at("demo.flac"), "--bits", "32"}, 2, "FLAC files cannot hold 32-bit samples"},
         {{"--demo", at("demo.wav"), at("in.wav")}, 2, "--demo takes no input file"},
         {{at("in.wav")}, 2, "missing OUT"},
@@ -193,9 +222,26 @@ TEST(RenderCommand, HelpAndVersionPrintAndSucceed)
 {
     const auto help = runExecutable({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* part : {"Usage: quillon-render IN OUT", "--set ID=TEXT", "--state FILE",
-                             "--save-state FILE", "--list-params", "--demo OUT", "--bits", "--block N",
-                             "--keep-latency", "--force", "--quiet", "Examples:", "Exit status:"})
+    for (const char* part : {"Usage: quillon-render IN OUT",
+                             "--set NAME=TEXT",
+                             "--state FILE",
+                             "--preset NAME",
+                             "--list-presets",
+                             "--out-dir DIR",
+                             "--jobs N",
+                             "--target-lufs L",
+                             "--true-peak-max DB",
+                             "/usr/share/vardosk-quillon/presets",
+                             "--save-state FILE",
+                             "--list-params",
+                             "--demo OUT",
+                             "--bits",
+                             "--block N",
+                             "--keep-latency",
+                             "--force",
+                             "--quiet",
+                             "Examples:",
+                             "Exit status:"})
         EXPECT_TRUE(help.output.contains(part)) << part;
 
     const auto version = runExecutable({"--version"});

@@ -149,34 +149,41 @@ TEST(RenderOutput, FormatsRatesAndDepthsAreKept)
                 }
 }
 
-TEST(RenderOutput, DefaultDepthIsFloatForWavAndTheInputsDepthOtherwise)
+// The output keeps the input's sample format wherever its own format can hold it, and its
+// extension picks the format, whatever the input's.
+TEST(RenderOutput, OutputKeepsTheInputsSampleFormatInAnyContainer)
 {
     struct Case
     {
-        const char* extension;
-        int inputBits, outputBits;
+        const char* input;
+        int inputBits;
+        const char* output;
+        int outputBits;
         bool floatingPoint;
     };
-    const Case cases[] = {{".wav", 16, 32, true},
-                          {".wav", 24, 32, true},
-                          {".aif", 16, 16, false},
-                          {".flac", 16, 16, false},
-                          {".flac", 24, 24, false}};
+    const Case cases[] = {{"in.wav", 16, "out.wav", 16, false},   {"in.wav", 24, "out.wav", 24, false},
+                          {"in.wav", 32, "out.wav", 32, true},    {"in.aif", 16, "out.aif", 16, false},
+                          {"in.flac", 24, "out.flac", 24, false}, {"in.wav", 32, "out.flac", 24, false},
+                          {"in.flac", 16, "out.wav", 16, false},  {"in.wav", 24, "out.aiff", 24, false}};
 
     for (const auto& testCase : cases)
     {
-        SCOPED_TRACE(juce::String(testCase.extension) + " " + juce::String(testCase.inputBits));
+        SCOPED_TRACE(juce::String(testCase.input) + " " + juce::String(testCase.inputBits) + " to " +
+                     testCase.output);
         ScratchFolder scratch;
-        const auto in = scratch.file(juce::String("in") + testCase.extension);
-        const auto out = scratch.file(juce::String("out") + testCase.extension);
-        writeAudioFile(in, testSignal(2, 500, testCase.inputBits), 48000.0, testCase.inputBits);
+        const auto input = testSignal(2, 500, testCase.inputBits == 32 ? 0 : testCase.inputBits);
+        writeAudioFile(scratch.file(testCase.input), input, 48000.0, testCase.inputBits);
 
-        const auto result =
-            runInProcess({in.getFullPathName().toStdString(), out.getFullPathName().toStdString()});
+        const auto result = runInProcess({scratch.path(testCase.input), scratch.path(testCase.output),
+                                          "--set", "bypass=on", "--set", "channelMode=off"});
         ASSERT_EQ(result.status, 0) << result.err;
-        const auto written = readAudioFile(out);
+        const auto written = readAudioFile(scratch.file(testCase.output));
         EXPECT_EQ(written.bits, testCase.outputBits);
         EXPECT_EQ(written.floatingPoint, testCase.floatingPoint);
+        if (testCase.outputBits >= testCase.inputBits)
+        {
+            EXPECT_TRUE(sameSamples(input, written.audio));
+        }
     }
 }
 

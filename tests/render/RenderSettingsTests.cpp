@@ -41,17 +41,32 @@ TEST(RenderSettings, TextsAreReadByTheParameterOrRefused)
         bool warns;
     };
     const Case cases[] = {
-        {"input", "+6 dB", true, 6.0f, false},     {"input", "-12.5dB", true, -12.5f, false},
-        {"input", "6", true, 6.0f, false},         {"gate", "-60 DB", true, -60.0f, false},
-        {"mix", "50 %", true, 50.0f, false},       {"mix", " 25% ", true, 25.0f, false},
-        {"air", "-3.5", true, -3.5f, false},       {"air", ".5", true, 0.5f, false},
-        {"input", "+30 dB", true, 20.0f, true},    {"gate", "-100", true, -80.0f, true},
-        {"channelMode", "off", true, 0.0f, false}, {"bypass", "On", true, 1.0f, false},
-        {"bypass", " on ", true, 1.0f, false},     {"bypass", "0", true, 0.0f, false},
-        {"gate", "loud", false, 0.0f, false},      {"input", "", false, 0.0f, false},
-        {"input", "1e3", false, 0.0f, false},      {"input", "5-3", false, 0.0f, false},
-        {"input", "1.2.3", false, 0.0f, false},    {"mix", "6 dB", false, 0.0f, false},
-        {"input", "dB", false, 0.0f, false},       {"bypass", "maybe", false, 0.0f, false},
+        {"input", "+6 dB", true, 6.0f, false},
+        {"input", "-12.5dB", true, -12.5f, false},
+        {"input", "6", true, 6.0f, false},
+        {"gate", "-60 DB", true, -60.0f, false},
+        {"mix", "50 %", true, 50.0f, false},
+        {"mix", " 25% ", true, 25.0f, false},
+        {"air", "-3.5", true, -3.5f, false},
+        {"air", ".5", true, 0.5f, false},
+        {"input", "+30 dB", true, 20.0f, true},
+        {"gate", "-100", true, -80.0f, true},
+        {"channelMode", "off", true, 0.0f, false},
+        {"bypass", "On", true, 1.0f, false},
+        {"bypass", " on ", true, 1.0f, false},
+        {"bypass", "0", true, 0.0f, false},
+        {"gate", "loud", false, 0.0f, false},
+        {"input", "", false, 0.0f, false},
+        {"input", "1e3", false, 0.0f, false},
+        {"input", "5-3", false, 0.0f, false},
+        {"input", "1.2.3", false, 0.0f, false},
+        {"mix", "6 dB", false, 0.0f, false},
+        {"input", "dB", false, 0.0f, false},
+        {"bypass", "maybe", false, 0.0f, false},
+        // A typed minus sign U+2212 reads as "-", as in the plug-in.
+        {"input", "\u22126 dB", true, -6.0f, false},
+        {"air", "\u22123.5", true, -3.5f, false},
+        {"gate", "\u2212100", true, -80.0f, true},
     };
 
     for (const auto& testCase : cases)
@@ -61,7 +76,8 @@ TEST(RenderSettings, TextsAreReadByTheParameterOrRefused)
         const float before = realValue(processor, testCase.id);
         try
         {
-            const auto warning = render::applySetting(processor, {testCase.id, testCase.text});
+            const auto warning =
+                render::applySetting(processor, {testCase.id, juce::String::fromUTF8(testCase.text)});
             EXPECT_TRUE(testCase.readable);
             EXPECT_FLOAT_EQ(realValue(processor, testCase.id), testCase.expected);
             EXPECT_EQ(warning.isNotEmpty(), testCase.warns) << warning;
@@ -75,18 +91,48 @@ TEST(RenderSettings, TextsAreReadByTheParameterOrRefused)
     }
 }
 
-TEST(RenderSettings, UnknownParameterIsAUsageError)
+// A parameter is found by its ID or by the name the panel shows, in any case; a near miss is a usage
+// error that names the nearest one.
+TEST(RenderSettings, ParametersAreFoundByIdOrPanelName)
 {
-    VardoskQuillonAudioProcessor processor;
-    try
+    const std::vector<std::pair<const char*, const char*>> found{{"process", "process"},
+                                                                 {"Compress", "process"},
+                                                                 {"compress", "process"},
+                                                                 {"DRIVE", "dirt"},
+                                                                 {"Lo Mids", "fullness"},
+                                                                 {"sub", "subBass"},
+                                                                 {"input mode", "channelMode"},
+                                                                 {"Transient", "transients"},
+                                                                 {"MIX", "mix"}};
+    for (const auto& [key, id] : found)
     {
-        render::applySetting(processor, {"volume", "3"});
-        FAIL() << "an unknown ID was accepted";
+        SCOPED_TRACE(key);
+        VardoskQuillonAudioProcessor processor;
+        auto* parameter = processor.parameters.getParameter(id);
+        ASSERT_NE(parameter, nullptr);
+        const auto text = juce::String(parameter->getText(parameter->getValue() > 0.5f ? 0.0f : 1.0f, 0));
+        render::applySetting(processor, {key, text});
+        EXPECT_EQ(parameter->getCurrentValueAsText(), text);
     }
-    catch (const render::RenderError& error)
+
+    const std::vector<std::pair<const char*, const char*>> refused{{"compres", "did you mean 'Compress'?"},
+                                                                   {"lo mid", "did you mean 'Lo Mids'?"},
+                                                                   {"gtae", "did you mean 'gate'?"},
+                                                                   {"volume", "(see --list-params)"}};
+    for (const auto& [key, message] : refused)
     {
-        EXPECT_EQ(error.exitStatus, render::exitUsage);
-        EXPECT_NE(std::string(error.what()).find("volume"), std::string::npos);
+        SCOPED_TRACE(key);
+        VardoskQuillonAudioProcessor processor;
+        try
+        {
+            render::applySetting(processor, {key, "3"});
+            ADD_FAILURE() << "an unknown name was accepted";
+        }
+        catch (const render::RenderError& error)
+        {
+            EXPECT_EQ(error.exitStatus, render::exitUsage);
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
     }
 }
 
@@ -148,7 +194,8 @@ TEST(RenderSettings, SetValuesApplyOnTopOfTheStateFile)
 
 TEST(RenderSettings, ListShowsEveryParameterWithItsCurrentValue)
 {
-    const auto result = runInProcess({"--list-params", "--set", "input=+6 dB", "--set", "channelMode=off"});
+    const auto result = runInProcess(
+        {"--list-params", "--set", "input=+6 dB", "--set", "Input Mode=off", "--set", "Air=\u22122"});
     ASSERT_EQ(result.status, 0) << result.err;
 
     juce::StringArray lines;
@@ -171,4 +218,7 @@ TEST(RenderSettings, ListShowsEveryParameterWithItsCurrentValue)
     EXPECT_TRUE(lineOf("gate").endsWith("-80.0 dB")) << lineOf("gate");
     EXPECT_TRUE(lineOf("channelMode").endsWith("Off")) << lineOf("channelMode");
     EXPECT_TRUE(lineOf("mix").contains("100 %")) << lineOf("mix");
+    EXPECT_TRUE(lineOf("air").endsWith("-2.0")) << lineOf("air");
+    EXPECT_TRUE(lineOf("process").contains(" Compress ")) << lineOf("process");
+    EXPECT_TRUE(lineOf("channelMode").contains(" Input Mode ")) << lineOf("channelMode");
 }

@@ -218,6 +218,31 @@ TEST_P(StopSignal, EndsTheToolWhileItRendersAndRemovesTheTemporaryOutput)
          }});
 }
 
+// A batch: every file rendering in parallel stops, and every temporary output goes.
+TEST_P(StopSignal, EndsABatchWhileItRendersAndRemovesEveryTemporaryOutput)
+{
+    expectPromptStop({"rendering a batch",
+                      [](const ScratchFolder& scratch)
+                      {
+                          writeEndlessWav(scratch.file("first.wav"));
+                          writeEndlessWav(scratch.file("second.wav"));
+                          return std::vector<std::string>{scratch.path("first.wav"),
+                                                          scratch.path("second.wav"),
+                                                          "--out-dir",
+                                                          scratch.folder.getFullPathName().toStdString(),
+                                                          "-j",
+                                                          "2"};
+                      },
+                      [](const ScratchFolder& scratch, const juce::StringArray& namesBefore)
+                      {
+                          int growing = 0;
+                          for (const auto& name : namesIn(scratch.folder))
+                              if (!namesBefore.contains(name) && scratch.file(name).getSize() > (1 << 20))
+                                  ++growing;
+                          return growing == 2;
+                      }});
+}
+
 std::string signalName(const testing::TestParamInfo<int>& signal)
 {
     return signal.param == SIGINT ? "SIGINT" : "SIGTERM";

@@ -8,6 +8,15 @@ namespace vardoskquillon::presets
 {
 namespace
 {
+// A VST3 preset file's layout: magic, format version, class ID and the chunk list's offset, then the
+// chunks, then the list of their IDs, offsets and sizes.
+constexpr const char* vst3Magic = "VST3";
+constexpr const char* vst3ListMagic = "List";
+constexpr const char* vst3ComponentChunk = "Comp";
+constexpr int vst3FormatVersion = 1;
+constexpr int vst3ClassIdLength = 32;
+constexpr juce::int64 vst3HeaderSize = 4 + 4 + vst3ClassIdLength + 8;
+
 // The value the parameter takes when set to value: clamped to its range and snapped to its step.
 float legalValue(const juce::RangedAudioParameter& parameter, float value)
 {
@@ -112,31 +121,70 @@ juce::MemoryBlock stateChunk(const FactoryPreset& preset)
     return chunk;
 }
 
-juce::MemoryBlock vst3PresetFile(const juce::MemoryBlock& componentState)
+juce::String vst3ClassId()
 {
     // The audio component's class ID as the framework's VST3 wrapper forms it from the plug-in's
     // manufacturer and plug-in codes, in the 32 hexadecimal digits of the file header.
-    const auto classId =
-        "ABCDEF019182FAEB" +
-        juce::String::toHexString(static_cast<juce::uint32>(JucePlugin_ManufacturerCode)).paddedLeft('0', 8) +
-        juce::String::toHexString(static_cast<juce::uint32>(JucePlugin_PluginCode)).paddedLeft('0', 8);
-    constexpr juce::int64 headerSize = 4 + 4 + 32 + 8;
-    constexpr int formatVersion = 1;
+    return ("ABCDEF019182FAEB" +
+            juce::String::toHexString(static_cast<juce::uint32>(JucePlugin_ManufacturerCode))
+                .paddedLeft('0', 8) +
+            juce::String::toHexString(static_cast<juce::uint32>(JucePlugin_PluginCode)).paddedLeft('0', 8))
+        .toUpperCase();
+}
 
+juce::MemoryBlock vst3PresetFile(const juce::MemoryBlock& componentState)
+{
     // Header, the one chunk of data, then the chunk list that the header points to; all integers
     // little-endian.
     juce::MemoryOutputStream file;
-    file.write("VST3", 4);
-    file.writeInt(formatVersion);
-    file.write(classId.toUpperCase().toRawUTF8(), 32);
-    file.writeInt64(headerSize + static_cast<juce::int64>(componentState.getSize()));
+    file.write(vst3Magic, 4);
+    file.writeInt(vst3FormatVersion);
+    file.write(vst3ClassId().toRawUTF8(), vst3ClassIdLength);
+    file.writeInt64(vst3HeaderSize + static_cast<juce::int64>(componentState.getSize()));
     file.write(componentState.getData(), componentState.getSize());
-    file.write("List", 4);
+    file.write(vst3ListMagic, 4);
     file.writeInt(1);
-    file.write("Comp", 4);
-    file.writeInt64(headerSize);
+    file.write(vst3ComponentChunk, 4);
+    file.writeInt64(vst3HeaderSize);
     file.writeInt64(static_cast<juce::int64>(componentState.getSize()));
     return file.getMemoryBlock();
+}
+
+std::optional<Vst3Preset> readVst3PresetFile(const juce::MemoryBlock& data)
+{
+    const auto size = static_cast<juce::int64>(data.getSize());
+    juce::MemoryInputStream file(data, false);
+    const auto readTag = [&file]
+    {
+        char tag[4]{};
+        file.read(tag, 4);
+        return std::string(tag, 4);
+    };
+    if (size < vst3HeaderSize || readTag() != vst3Magic)
+        return std::nullopt;
+    file.readInt(); // the format version; the layout below is the same in all
+    char classId[vst3ClassIdLength];
+    file.read(classId, vst3ClassIdLength);
+    Vst3Preset preset{juce::String(classId, vst3ClassIdLength), {}};
+
+    const auto listOffset = file.readInt64();
+    if (listOffset < vst3HeaderSize || listOffset > size - 8 || !file.setPosition(listOffset) ||
+        readTag() != vst3ListMagic)
+        return std::nullopt;
+    constexpr juce::int64 entrySize = 4 + 8 + 8;
+    const int entries = file.readInt();
+    if (entries < 0 || entries > (size - file.getPosition()) / entrySize)
+        return std::nullopt;
+    for (int entry = 0; entry < entries; ++entry)
+    {
+        const auto id = readTag();
+        const auto offset = file.readInt64(), length = file.readInt64();
+        if (offset < vst3HeaderSize || length < 0 || offset > size - length)
+            return std::nullopt;
+        if (id == vst3ComponentChunk)
+            preset.componentState.replaceAll(data.begin() + offset, static_cast<size_t>(length));
+    }
+    return preset;
 }
 
 juce::File vst3PresetFileFor(const juce::File& root, const FactoryPreset& preset)

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 namespace vardoskquillon::presets
 {
 // What is wrong with a preset's settings: an unknown parameter ID, a value outside its range or off
@@ -19,6 +21,20 @@ juce::MemoryBlock stateChunk(const FactoryPreset& preset);
 
 // A VST3 preset file holding the state as the audio component's state.
 juce::MemoryBlock vst3PresetFile(const juce::MemoryBlock& componentState);
+
+// The plug-in's audio component class ID as a VST3 preset file's header gives it.
+juce::String vst3ClassId();
+
+// What a VST3 preset file holds: the class ID of the plug-in it is for and the audio component's
+// state (empty when it has none).
+struct Vst3Preset
+{
+    juce::String classId;
+    juce::MemoryBlock componentState;
+};
+
+// Empty when data is not a well-formed VST3 preset file.
+std::optional<Vst3Preset> readVst3PresetFile(const juce::MemoryBlock& data);
 
 // Where each kind of file goes below the folder they are written to. The VST3 files are in the
 // company's and the plug-in's folders, as hosts look for them below their preset folders; the LV2

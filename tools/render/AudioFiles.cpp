@@ -70,18 +70,18 @@ juce::AudioFormat* AudioFileFormats::formatForExtension(const juce::File& file)
     return manager.findFormatForFileExtension(file.getFileExtension());
 }
 
-OutputSpec chooseOutput(AudioFileFormats& formats, const juce::String& inputFormatName, int inputBits,
+OutputSpec chooseOutput(AudioFileFormats& formats, const juce::AudioFormatReader& input,
                         const juce::File& output, int requestedBits)
 {
+    if (output.isDirectory())
+        throw RenderError(exitFailure, "cannot write " + quoted(output) +
+                                           ": it is a folder; name the output file, or render into the "
+                                           "folder with IN... --out-dir DIR");
     auto* format = formats.formatForExtension(output);
     if (format == nullptr)
         throw RenderError(exitFailure,
-                          "cannot write " + quoted(output) + ": name it .wav, .aif, .aiff or .flac");
-    if (inputFormatName.isNotEmpty() && format->getFormatName() != inputFormatName)
-        throw RenderError(exitFailure, "the output must be a " +
-                                           inputFormatName.upToFirstOccurrenceOf(" ", false, false) +
-                                           " file like the input, but " + quoted(output) + " names a " +
-                                           shortName(*format) + " file");
+                          "cannot write " + quoted(output) + ": the extension '" + output.getFileExtension() +
+                              "' names no format the tool writes; use .wav, .aif, .aiff or .flac");
 
     const auto depths = format->getPossibleBitDepths();
     if (requestedBits != 0)
@@ -92,9 +92,14 @@ OutputSpec chooseOutput(AudioFileFormats& formats, const juce::String& inputForm
                                              "-bit samples; use --bits 16 or 24");
         return {format, requestedBits};
     }
-    if (dynamic_cast<juce::WavAudioFormat*>(format) != nullptr)
+    // The input's own sample format: 16 and 24 bits stay integers, float stays float where the
+    // format holds it (WAV); anything else becomes 24 bits.
+    const int inputBits = static_cast<int>(input.bitsPerSample);
+    const bool keepsFloat =
+        input.usesFloatingPointData && dynamic_cast<juce::WavAudioFormat*>(format) != nullptr;
+    if (keepsFloat)
         return {format, 32};
-    return {format, (inputBits == 16 || inputBits == 24) ? inputBits : 24};
+    return {format, (inputBits == 16 || inputBits == 24) && !input.usesFloatingPointData ? inputBits : 24};
 }
 
 std::unique_ptr<juce::AudioFormatReader> readerForBuffer(const juce::AudioBuffer<float>& audio,

@@ -31,10 +31,10 @@ struct OutputSpec
     int bits = 0;
 };
 
-// OUT keeps the input's format. WAV is written as 32-bit float unless --bits says otherwise, so the
-// strip's output is stored untouched; AIFF and FLAC keep the input's depth where they can store it.
-// inputFormatName is empty for the demo, whose format comes from OUT's extension alone.
-OutputSpec chooseOutput(AudioFileFormats& formats, const juce::String& inputFormatName, int inputBits,
+// OUT's extension picks its format (WAV, AIFF or FLAC), whatever the input's. OUT keeps the input's
+// sample format where that format can hold it (16 or 24 bits; 32-bit float in WAV) and is 24-bit
+// otherwise, unless requestedBits (16, 24 or 32) says otherwise.
+OutputSpec chooseOutput(AudioFileFormats& formats, const juce::AudioFormatReader& input,
                         const juce::File& output, int requestedBits);
 
 std::unique_ptr<juce::AudioFormatReader> readerForBuffer(const juce::AudioBuffer<float>& audio,

@@ -23,22 +23,39 @@ struct ParameterSetting
     juce::String text;
 };
 
+inline constexpr const char* defaultNamePattern = "<name>-strip.<ext>";
+
 struct RenderOptions
 {
-    juce::File input;  // unset when rendering the demo
-    juce::File output; // unset when only listing parameters or saving a state
+    juce::File input;  // unset when rendering the demo or a batch
+    juce::File output; // unset when only listing or saving a state, or rendering a batch
     bool demo = false;
-    std::vector<ParameterSetting> settings; // applied in the order given, after the state file
+
+    // A batch: every input rendered into outputFolder, named by namePattern.
+    std::vector<juce::File> batchInputs;
+    juce::File outputFolder;
+    juce::String namePattern = defaultNamePattern;
+    int jobs = 0; // files rendered at once; 0: one per core
+
+    std::vector<ParameterSetting> settings; // applied in the order given, after the state or preset
     juce::File stateFile;
+    juce::String presetName;
     juce::File saveStateFile;
+
+    std::optional<double> targetLufs;  // sets Output so that each file reaches this integrated loudness
+    std::optional<double> truePeakMax; // in dBTP; a file above it is reported
+    bool strict = false;               // the report above is a failure, not a warning
+
     int blockSize = 256;
-    int bits = 0; // 0: the output format's default depth
+    int bits = 0; // 0: the input's own sample format where the output's format can hold it
     bool keepLatency = false;
     bool force = false;
     bool quiet = false;
     bool listParameters = false;
+    bool listPresets = false;
 
-    bool rendersAudio() const { return output != juce::File(); }
+    bool isBatch() const { return outputFolder != juce::File(); }
+    bool rendersAudio() const { return output != juce::File() || isBatch(); }
 };
 
 // What the command line asks for: either options to run, or a text to print and a status to exit

@@ -1,20 +1,60 @@
 #include "ParameterSettings.h"
 
+#include "PanelDesign.h"
+#include "PresetFiles.h"
 #include "RenderError.h"
+#include "Suggestions.h"
 
 #include <limits>
+#include <vector>
 
 namespace vardoskquillon::render
 {
 namespace
 {
-juce::RangedAudioParameter* findParameter(juce::AudioProcessor& processor, const juce::String& id)
+juce::String displayName(const juce::RangedAudioParameter& parameter)
 {
+    return parameter.getName(64);
+}
+
+std::vector<juce::RangedAudioParameter*> rangedParameters(juce::AudioProcessor& processor)
+{
+    std::vector<juce::RangedAudioParameter*> parameters;
     for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-            ranged && ranged->paramID == id)
-            return ranged;
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            parameters.push_back(ranged);
+    return parameters;
+}
+
+// The caption under a band's fader where it is shorter than the parameter's name ("Sub").
+juce::String bandCaption(const juce::RangedAudioParameter& parameter)
+{
+    for (size_t band = 0; band < params::numToneBands; ++band)
+        if (parameter.paramID == params::toneIds[band])
+            return panel::bandCaptions[band];
+    return {};
+}
+
+// By ID, by name or by the caption the panel shows, in any case: "process", "Compress", "lo mids"
+// and "sub" all work.
+juce::RangedAudioParameter* findParameter(juce::AudioProcessor& processor, const juce::String& key)
+{
+    const auto wanted = key.trim();
+    for (auto* parameter : rangedParameters(processor))
+        if (parameter->paramID.equalsIgnoreCase(wanted) || displayName(*parameter).equalsIgnoreCase(wanted) ||
+            bandCaption(*parameter).equalsIgnoreCase(wanted))
+            return parameter;
     return nullptr;
+}
+
+juce::StringArray idsAndNames(juce::AudioProcessor& processor)
+{
+    juce::StringArray keys;
+    for (auto* parameter : rangedParameters(processor))
+        keys.add(parameter->paramID);
+    for (auto* parameter : rangedParameters(processor))
+        keys.add(displayName(*parameter));
+    return keys;
 }
 
 bool isSwitch(const juce::RangedAudioParameter& parameter)
@@ -81,8 +121,12 @@ void loadStateChunk(VardoskQuillonAudioProcessor& processor, const juce::MemoryB
 
 void loadStateFile(VardoskQuillonAudioProcessor& processor, const juce::File& file)
 {
-    if (!file.exists() || file.isDirectory())
-        throw RenderError(exitFailure, "cannot read state file " + quoted(file) + ": no such file");
+    if (file.isDirectory())
+        throw RenderError(exitFailure, "cannot read state file " + quoted(file) +
+                                           ": it is a folder; name a .state or .vstpreset file in it");
+    if (!file.exists())
+        throw RenderError(exitFailure, "cannot read state file " + quoted(file) +
+                                           ": no such file (for a factory preset by name, use --preset)");
 
     // Read as a stream, not by the file's size, so that a pipe works too. A host hands over no more
     // than an int's worth of bytes.
@@ -94,6 +138,16 @@ void loadStateFile(VardoskQuillonAudioProcessor& processor, const juce::File& fi
         stream.getStatus().failed())
         throw RenderError(exitFailure, "cannot read state file " + quoted(file));
 
+    // A host's VST3 preset file carries the state chunk as its audio component's state.
+    if (const auto vst3Preset = presets::readVst3PresetFile(chunk))
+    {
+        if (vst3Preset->classId != presets::vst3ClassId())
+            throw RenderError(exitFailure, quoted(file) + " is a VST3 preset of another plug-in (class " +
+                                               vst3Preset->classId + "), not of Vardosk Quillon");
+        if (vst3Preset->componentState.isEmpty())
+            throw RenderError(exitFailure, quoted(file) + " is a VST3 preset without the plug-in's state");
+        chunk = vst3Preset->componentState;
+    }
     loadStateChunk(processor, chunk, file);
 }
 
@@ -108,15 +162,22 @@ juce::String applySetting(juce::AudioProcessor& processor, const ParameterSettin
 {
     auto* parameter = findParameter(processor, setting.id);
     if (parameter == nullptr)
-        throw RenderError(exitUsage, "unknown parameter '" + setting.id + "' (see --list-params)");
-    if (!isReadable(*parameter, setting.text))
-        throw RenderError(exitUsage, "cannot read '" + setting.text + "' as a value of " + setting.id + " (" +
+    {
+        const auto suggestion = didYouMean(setting.id, idsAndNames(processor));
+        throw RenderError(exitUsage,
+                          "unknown parameter '" + setting.id + "'" +
+                              (suggestion.isNotEmpty() ? suggestion : juce::String(" (see --list-params)")));
+    }
+    const auto name = displayName(*parameter);
+    // Trimmed: a switch compares its words exactly, so " on" would read as off. A typed minus sign
+    // counts as "-", as in the plug-in.
+    const auto text = params::withPlainMinus(setting.text.trim());
+    if (!isReadable(*parameter, text))
+        throw RenderError(exitUsage, "cannot read '" + setting.text + "' as a value of " + name + " (" +
                                          (isSwitch(*parameter) ? juce::String("on or off")
                                                                : "a number from " + rangeText(*parameter)) +
                                          ")");
 
-    // Trimmed: a switch compares its words exactly, so " on" would read as off.
-    const auto text = setting.text.trim();
     parameter->setValueNotifyingHost(parameter->getValueForText(text));
 
     if (isSwitch(*parameter))
@@ -126,20 +187,17 @@ juce::String applySetting(juce::AudioProcessor& processor, const ParameterSettin
     const auto range = parameter->getNormalisableRange();
     if (requested >= range.start && requested <= range.end)
         return {};
-    return setting.id + "=" + setting.text + " is outside " + rangeText(*parameter) + "; using " +
+    return name + "=" + setting.text + " is outside " + rangeText(*parameter) + "; using " +
            parameter->getCurrentValueAsText();
 }
 
 juce::String describeParameters(juce::AudioProcessor& processor)
 {
     juce::StringArray ids{"ID"}, names{"Name"}, ranges{"Range"}, defaults{"Default"}, currents{"Current"};
-    for (auto* parameter : processor.getParameters())
+    for (auto* ranged : rangedParameters(processor))
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        if (ranged == nullptr)
-            continue;
         ids.add(ranged->paramID);
-        names.add(ranged->getName(64));
+        names.add(displayName(*ranged));
         ranges.add(rangeAndStepText(*ranged));
         defaults.add(textAt(*ranged, ranged->getDefaultValue()));
         currents.add(ranged->getCurrentValueAsText());

@@ -11,6 +11,7 @@ namespace vardoskquillon::render
 // a host would ignore silently, is an error here, with nothing loaded; source names it in the message.
 void loadStateChunk(VardoskQuillonAudioProcessor& processor, const juce::MemoryBlock& chunk,
                     const juce::File& source);
+// A state chunk, or a VST3 preset file holding one; another plug-in's preset is refused by name.
 void loadStateFile(VardoskQuillonAudioProcessor& processor, const juce::File& file);
 
 juce::MemoryBlock stateChunk(juce::AudioProcessor& processor);

@@ -1,68 +1,19 @@
 #include "RenderJob.h"
 
 #include "AudioFiles.h"
-#include "DemoSignal.h"
+#include "BatchRender.h"
+#include "FileRender.h"
 #include "ParameterSettings.h"
 #include "PluginProcessor.h"
+#include "PresetChoice.h"
 #include "RenderError.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 
 namespace vardoskquillon::render
 {
 namespace
 {
-struct Level
-{
-    float peak = 0.0f;
-    double sumOfSquares = 0.0;
-    juce::int64 count = 0;
-
-    void add(const juce::AudioBuffer<float>& audio, int startSample, int numSamples)
-    {
-        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-        {
-            const float* samples = audio.getReadPointer(channel, startSample);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                peak = std::max(peak, std::abs(samples[i]));
-                sumOfSquares += static_cast<double>(samples[i]) * samples[i];
-            }
-        }
-        count += static_cast<juce::int64>(numSamples) * audio.getNumChannels();
-    }
-
-    double rms() const { return count > 0 ? std::sqrt(sumOfSquares / static_cast<double>(count)) : 0.0; }
-};
-
-constexpr size_t numMeters = params::numToneBands + 1; // the bands, then the leveler
-
-struct RenderStatistics
-{
-    Level input, output;
-    std::array<float, numMeters> lowestMeterGains;
-    double seconds = 0.0;
-};
-
-// What the editor's meters would show now: the band gains, then the leveler's.
-std::array<float, numMeters> meterReadings(const VardoskQuillonAudioProcessor& processor)
-{
-    std::array<float, numMeters> readings;
-    for (size_t band = 0; band < params::numToneBands; ++band)
-        readings[band] = processor.meterBandGains[band].load();
-    readings.back() = processor.meterLevelerGain.load();
-    return readings;
-}
-
-juce::String decibels(double gain, const char* unit)
-{
-    if (gain <= 0.0)
-        return juce::String("-inf ") + unit;
-    return juce::String(20.0 * std::log10(gain), 1) + " " + unit;
-}
-
 // A progress line on a terminal, shown only once a render has taken a moment.
 class Progress
 {
@@ -97,94 +48,42 @@ void applySettings(VardoskQuillonAudioProcessor& processor, const RenderOptions&
 {
     if (options.stateFile != juce::File())
         loadStateFile(processor, options.stateFile);
+    if (options.presetName.isNotEmpty())
+        applyFactoryPreset(processor, options.presetName);
     for (const auto& setting : options.settings)
         if (const auto warning = applySetting(processor, setting); warning.isNotEmpty())
             console.err << "quillon-render: warning: " << warning << "\n";
 }
 
-RenderStatistics process(VardoskQuillonAudioProcessor& processor, juce::AudioFormatReader& reader,
-                         AudioFileWriter& writer, const RenderOptions& options, Console& console)
+void printSummary(std::ostream& out, const FileReport& report, const RenderOptions& options)
 {
-    const int numChannels = static_cast<int>(reader.numChannels);
-    const auto channelSet =
-        numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(channelSet);
-    layout.outputBuses.add(channelSet);
-    if (!processor.setBusesLayout(layout))
-        throw RenderError(exitFailure, "the strip refused a " + channelSet.getDescription() + " layout");
-
-    processor.setNonRealtime(true);
-    processor.setRateAndBufferSizeDetails(reader.sampleRate, options.blockSize);
-    processor.prepareToPlay(reader.sampleRate, options.blockSize);
-
-    // Aligned output: the first latency samples answer no input sample, and as many samples of
-    // silence after the input flush the last of it out.
-    const int latency = options.keepLatency ? 0 : processor.getLatencySamples();
-    const juce::int64 inputLength = reader.lengthInSamples;
-    const juce::int64 total = inputLength + latency;
-
-    RenderStatistics statistics;
-    statistics.lowestMeterGains.fill(1.0f);
-    juce::AudioBuffer<float> block(numChannels, options.blockSize);
-    juce::MidiBuffer midi;
-    Progress progress(console, console.progressAllowed && !options.quiet);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-
-    for (juce::int64 position = 0; position < total; position += options.blockSize)
+    const auto level = [](const Level& measured, const LoudnessFigures& loudness)
     {
-        if (console.stopRequested())
-            throw RenderError(exitInterrupted, "interrupted; nothing was written");
-
-        const int numSamples = static_cast<int>(std::min<juce::int64>(options.blockSize, total - position));
-        const int numInputSamples =
-            static_cast<int>(std::clamp<juce::int64>(inputLength - position, 0, numSamples));
-        block.setSize(numChannels, numSamples, false, false, true);
-        block.clear();
-        if (numInputSamples > 0 && !reader.read(&block, 0, numInputSamples, position, true, true))
-            throw RenderError(exitFailure, "reading the input failed at sample " + juce::String(position));
-        statistics.input.add(block, 0, numInputSamples);
-
-        processor.processBlock(block, midi);
-
-        const auto readings = meterReadings(processor);
-        for (size_t meter = 0; meter < numMeters; ++meter)
-            statistics.lowestMeterGains[meter] =
-                std::min(statistics.lowestMeterGains[meter], readings[meter]);
-
-        const int skipped = static_cast<int>(std::clamp<juce::int64>(latency - position, 0, numSamples));
-        writer.write(block, skipped, numSamples - skipped);
-        statistics.output.add(block, skipped, numSamples - skipped);
-        progress.update(static_cast<double>(position + numSamples) / static_cast<double>(total));
-    }
-
-    processor.releaseResources();
-    statistics.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    return statistics;
-}
-
-void printSummary(std::ostream& out, const juce::String& source, const RenderOptions& options,
-                  const juce::AudioFormatReader& reader, const AudioFileWriter& writer,
-                  const RenderStatistics& statistics)
-{
-    const double duration = static_cast<double>(reader.lengthInSamples) / reader.sampleRate;
-    const auto level = [](const Level& measured)
-    { return "peak " + decibels(measured.peak, "dBFS") + ", RMS " + decibels(measured.rms(), "dBFS"); };
+        return "peak " + decibels(measured.peak, "dBFS") + ", RMS " + decibels(measured.rms(), "dBFS") +
+               "; " + describe(loudness);
+    };
 
     juce::String bands;
     for (int band = 0; band < params::numToneBands; ++band)
-        bands << decibels(1.0 / statistics.lowestMeterGains[static_cast<size_t>(band)], "").trimEnd() << " ";
+        bands << decibels(1.0 / report.lowestMeterGains[static_cast<size_t>(band)], "").trimEnd() << " ";
 
-    out << "Rendered " << source << " to " << options.output.getFullPathName() << "\n"
-        << "  audio           " << juce::String(duration, 2) << " s, "
-        << (reader.numChannels == 1 ? "mono" : "stereo") << ", " << reader.sampleRate << " Hz, "
-        << writer.description() << (options.keepLatency ? ", latency kept" : "") << "\n"
-        << "  input           " << level(statistics.input) << "\n"
-        << "  output          " << level(statistics.output) << "\n"
-        << "  gain reduction  leveler " << decibels(1.0 / statistics.lowestMeterGains.back(), "dB")
+    out << "Rendered " << report.source << " to " << report.outputFile.getFullPathName() << "\n"
+        << "  audio           " << juce::String(report.duration, 2) << " s, "
+        << (report.numChannels == 1 ? "mono" : "stereo") << ", " << report.sampleRate << " Hz, "
+        << report.outputFormat << (options.keepLatency ? ", latency kept" : "") << "\n";
+    if (report.monoSum)
+        out << "  channels        the stereo input was processed as its mono sum (Input Mode on); "
+               "--set channelMode=off keeps left and right apart\n";
+    out << "  input           " << level(report.inputLevel, report.inputLoudness) << "\n"
+        << "  output          " << level(report.outputLevel, report.outputLoudness) << "\n";
+    if (options.targetLufs)
+        out << "  Output          " << juce::String(report.outputDb, 1) << " dB for "
+            << juce::String(*options.targetLufs, 1) << " LUFS (" << report.passes << " renders)\n";
+    out << "  gain reduction  leveler " << decibels(1.0 / report.lowestMeterGains.back(), "dB")
         << "; bands (Sub Bass to Air) " << bands << "dB\n"
-        << "  time            " << juce::String(statistics.seconds, 2) << " s, "
-        << juce::String(duration / std::max(statistics.seconds, 1.0e-6), 1) << "x realtime\n";
+        << "  time            " << juce::String(report.seconds, 2) << " s, "
+        << juce::String(report.duration * report.passes / std::max(report.seconds, 1.0e-6), 1)
+        << "x realtime\n";
 }
 
 void checkStateTarget(const RenderOptions& options)
@@ -199,44 +98,17 @@ void checkStateTarget(const RenderOptions& options)
     checkOutputTarget(target, options.force);
 }
 
-void render(VardoskQuillonAudioProcessor& processor, const RenderOptions& options, Console& console)
+// One file, IN OUT or the demo: errors end the run, and the summary is the full one.
+float renderOne(const juce::MemoryBlock& settings, const RenderOptions& options, Console& console)
 {
-    AudioFileFormats formats;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::String source, inputFormatName;
-    if (options.demo)
-    {
-        reader = readerForBuffer(makeDemoSignal(), demoSampleRate);
-        source = "the built-in demo";
-    }
-    else
-    {
-        if (isSameFile(options.input, options.output))
-            throw RenderError(exitFailure, "the output " + quoted(options.output) +
-                                               " is the input file; choose another name");
-        reader = formats.openReader(options.input);
-        source = options.input.getFullPathName();
-        inputFormatName = reader->getFormatName();
-    }
-
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw RenderError(exitFailure, source + " has " + juce::String(reader->numChannels) +
-                                           " channels; only mono and stereo files are supported");
-
-    const auto spec = chooseOutput(formats, inputFormatName, static_cast<int>(reader->bitsPerSample),
-                                   options.output, options.bits);
-    checkOutputTarget(options.output, options.force);
-
-    AudioFileWriter writer(options.output, spec, reader->sampleRate, static_cast<int>(reader->numChannels));
-    const auto statistics = process(processor, *reader, writer, options, console);
-    writer.commit(options.force);
-
-    if (statistics.output.peak > 1.0f && spec.bits < 32)
-        console.err << "quillon-render: warning: the output peaks at "
-                    << decibels(statistics.output.peak, "dBFS") << " and is clipped in the " << spec.bits
-                    << "-bit file\n";
+    Progress progress(console, console.progressAllowed && !options.quiet);
+    const auto report = renderFile({options.input, options.output}, settings, options, console.stopRequested,
+                                   [&progress](double fraction) { progress.update(fraction); });
+    for (const auto& warning : report.warnings)
+        console.err << "quillon-render: warning: " << warning << "\n";
     if (!options.quiet)
-        printSummary(console.out, source, options, *reader, writer, statistics);
+        printSummary(console.out, report, options);
+    return report.outputDb;
 }
 } // namespace
 
@@ -248,10 +120,25 @@ int runRender(const RenderOptions& options, Console& console)
         applySettings(processor, options, console);
         checkStateTarget(options);
 
+        if (options.listPresets)
+            console.out << describeFactoryPresets();
         if (options.listParameters)
             console.out << describeParameters(processor);
-        if (options.rendersAudio())
-            render(processor, options, console);
+
+        const auto settings = stateChunk(processor);
+        if (options.isBatch())
+        {
+            const int status = renderBatch(settings, options, console);
+            if (status != exitSuccess)
+                return status;
+        }
+        else if (options.rendersAudio())
+        {
+            // The Output the file was rendered with goes into the saved state, so a host gives the same.
+            const float outputDb = renderOne(settings, options, console);
+            auto* output = processor.parameters.getParameter(params::output);
+            output->setValueNotifyingHost(output->convertTo0to1(outputDb));
+        }
         if (options.saveStateFile != juce::File())
             writeFileAtomically(options.saveStateFile, stateChunk(processor), options.force);
         return exitSuccess;
