@@ -382,8 +382,15 @@ TEST_F(OnScreenEditorTest, TheFocusRingShowsOnlyAroundTheFocusedControlAndTheMou
         EXPECT_LE(bounds.getBottom() - ringArea.getBottom(), 1);
     }
 
-    juce::Component::unfocusAllComponents();
-    runMessageLoopFor(50);
+    // The window may still be taking the focus the system gave it, which lands on the first control
+    // again; once that has settled, nothing keeps the focus.
+    ASSERT_TRUE(runMessageLoopUntil(
+        []
+        {
+            juce::Component::unfocusAllComponents();
+            runMessageLoopFor(50);
+            return juce::Component::getCurrentlyFocusedComponent() == nullptr;
+        }));
     EXPECT_TRUE(changedArea(unfocused, snapshot()).isEmpty())
         << changedArea(unfocused, snapshot()).toString();
 }
