@@ -20,6 +20,9 @@ constexpr float grooveCorner = 4.0f;
 constexpr float thumbWidth = 24.0f;
 constexpr float thumbHeight = 8.0f;
 
+constexpr float focusRingThickness = 1.5f;
+constexpr float focusRingCorner = 4.0f;
+
 constexpr int textBoxHeight = panel::valueBoxTextHeight;
 constexpr int faderTopMargin = 8;
 constexpr int faderTextGap = 6;
@@ -31,6 +34,28 @@ void strokeArc(juce::Graphics& g, float centreX, float centreY, float radius, fl
     g.strokePath(
         arc, juce::PathStrokeType(arcThickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }
+
+// A thin rounded frame just inside the focused control's bounds, in the colour of the panel's print.
+struct FocusRing : juce::FocusOutline::OutlineWindowProperties
+{
+    explicit FocusRing(juce::Colour colourToUse) : colour(colourToUse) {}
+
+    juce::Rectangle<int> getOutlineBounds(juce::Component& control) override
+    {
+        return control.getScreenBounds();
+    }
+
+    void drawOutline(juce::Graphics& g, int width, int height) override
+    {
+        g.setColour(colour);
+        g.drawRoundedRectangle(juce::Rectangle<float>(static_cast<float>(width), static_cast<float>(height))
+                                   .reduced(focusRingThickness / 2.0f),
+                               focusRingCorner, focusRingThickness);
+    }
+
+    // A copy: the ring may outlive the editor's theme by a moment after the window closes.
+    const juce::Colour colour;
+};
 
 // Position of the value 0 along the range, ignoring skew: 0 for ranges starting at or above
 // zero, 1 for ranges ending at or below it, in between for ranges that span it.
@@ -71,9 +96,8 @@ HardwareLookAndFeel::~HardwareLookAndFeel() = default;
 
 void HardwareLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool, bool)
 {
-    const auto& properties = button.getProperties();
-    const auto onCaption = properties.getWithDefault(controlProperty::onText, "Mono").toString();
-    const auto offCaption = properties.getWithDefault(controlProperty::offText, "Stereo").toString();
+    const auto onCaption = controlProperty::switchCaption(button, true);
+    const auto offCaption = controlProperty::switchCaption(button, false);
     const auto on = button.getToggleState();
 
     // The switch keeps to the right-hand 60 units so the captions can sit beside it.
@@ -252,6 +276,8 @@ juce::Label* HardwareLookAndFeel::createSliderTextBox(juce::Slider& slider)
     // in the editor that opens when the value is typed in.
     label->setColour(juce::Label::textWhenEditingColourId,
                      slider.findColour(juce::Slider::textBoxTextColourId));
+    // Assistive technology reads the value from the slider itself; the box would say it twice.
+    label->setAccessible(false);
     return label;
 }
 
@@ -276,4 +302,9 @@ juce::Slider::SliderLayout HardwareLookAndFeel::getSliderLayout(juce::Slider& sl
     layout.sliderBounds = {0, juce::jmin(height, reserved) - faderTextGap - textBoxHeight, width,
                            juce::jmax(height, reserved) - reserved};
     return layout;
+}
+
+std::unique_ptr<juce::FocusOutline> HardwareLookAndFeel::createFocusOutlineForComponent(juce::Component&)
+{
+    return std::make_unique<juce::FocusOutline>(std::make_unique<FocusRing>(theme.foreground));
 }

@@ -18,6 +18,12 @@ inline constexpr const char* bandMeterIndex = "bandMeterIndex";
 // String: captions of a switch's on (lower) and off (upper) positions.
 inline constexpr const char* onText = "onText";
 inline constexpr const char* offText = "offText";
+
+// The caption a switch shows for one of its positions.
+inline juce::String switchCaption(const juce::Component& control, bool on)
+{
+    return control.getProperties().getWithDefault(on ? onText : offText, on ? "Mono" : "Stereo").toString();
+}
 } // namespace controlProperty
 
 // The panel's fixed colours and fonts. Built once per editor; never changed afterwards.
@@ -58,6 +64,7 @@ public:
     juce::Label* createSliderTextBox(juce::Slider&) override;
     juce::Font getSliderPopupFont(juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout(juce::Slider&) override;
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent(juce::Component&) override;
 
     const Theme& theme;
     // Current meter reading (linear gain) for a meter index (panel::levelerMeterIndex for the leveler).

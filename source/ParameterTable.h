@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 // Every parameter the plug-in shows the host, in one table: the layout the host sees, the values
 // the processor caches and the snapshot it takes each block all follow from it.
@@ -66,6 +67,8 @@ struct Parameter
 {
     const char* id;
     const char* name;
+    // What the control does, in one phrase, for assistive technology.
+    const char* description;
     Group group;
     float start, end, step, defaultValue;
     Text text;
@@ -83,43 +86,54 @@ struct Parameter
 };
 
 // The eight tone bands share their range and text; they are read first, in band order.
-constexpr Parameter toneBand(std::size_t band, float EngineParameters::*field)
+constexpr Parameter toneBand(std::size_t band, float EngineParameters::*field, const char* description)
 {
-    return {toneIds[band], toneLabels[band], Group::tone,         -10.0f, 10.0f, 0.1f,
-            0.0f,          Text::plain,      Target::engineValue, field,  band};
+    return {toneIds[band], toneLabels[band], description,         Group::tone, -10.0f, 10.0f, 0.1f,
+            0.0f,          Text::plain,      Target::engineValue, field,       band};
 }
 
 // In the order the host lists them.
 inline constexpr std::array<Parameter, 18> table{{
-    {bypass, "Bypass", Group::none, 0.0f, 1.0f, 1.0f, 0.0f, Text::onOff, Target::bypassSwitch, nullptr, 17},
-    toneBand(0, &EngineParameters::subBass),
-    toneBand(1, &EngineParameters::loBass),
-    toneBand(2, &EngineParameters::hiBass),
-    toneBand(3, &EngineParameters::fullness),
-    toneBand(4, &EngineParameters::articulation),
-    toneBand(5, &EngineParameters::presence),
-    toneBand(6, &EngineParameters::treble),
-    toneBand(7, &EngineParameters::air),
-    {transients, "Transient", Group::dynamics, 0.0f, 10.0f, 0.1f, 0.0f, Text::plain, Target::engineValue,
-     &EngineParameters::transients, 8},
-    {process, "Compress", Group::dynamics, 0.0f, 10.0f, 0.1f, 0.0f, Text::plain, Target::engineValue,
-     &EngineParameters::process, 9},
-    {dirt, "Drive", Group::drive, 0.0f, 10.0f, 0.1f, 0.0f, Text::plain, Target::engineValue,
-     &EngineParameters::dirt, 10},
-    {character, "Character", Group::drive, 0.0f, 100.0f, 1.0f, 0.0f, Text::percent, Target::enginePercent,
-     &EngineParameters::character, 13},
-    {input, "Input", Group::io, -20.0f, 20.0f, 0.1f, 0.0f, Text::decibels, Target::engineValue,
-     &EngineParameters::input, 11},
-    {gate, "Gate", Group::io, -80.0f, -20.0f, 0.1f, -80.0f, Text::decibels, Target::engineValue,
-     &EngineParameters::gate, 12},
-    {output, "Output", Group::io, -20.0f, 20.0f, 0.1f, 0.0f, Text::decibels, Target::outputDecibels, nullptr,
-     15},
-    {mix, "Mix", Group::io, 0.0f, 100.0f, 1.0f, 100.0f, Text::percent, Target::mixPercent, nullptr, 14},
-    {channelMode, "Input Mode", Group::io, 0.0f, 1.0f, 1.0f, 1.0f, Text::onOff, Target::stereoSwitch, nullptr,
-     16},
+    {bypass, "Bypass", "Passes the input through unprocessed", Group::none, 0.0f, 1.0f, 1.0f, 0.0f,
+     Text::onOff, Target::bypassSwitch, nullptr, 17},
+    toneBand(0, &EngineParameters::subBass, "Cuts or boosts the sub bass band"),
+    toneBand(1, &EngineParameters::loBass, "Cuts or boosts the low bass band"),
+    toneBand(2, &EngineParameters::hiBass, "Cuts or boosts the high bass band"),
+    toneBand(3, &EngineParameters::fullness, "Cuts or boosts the low mids band"),
+    toneBand(4, &EngineParameters::articulation, "Cuts or boosts the high mids band"),
+    toneBand(5, &EngineParameters::presence, "Cuts or boosts the low treble band"),
+    toneBand(6, &EngineParameters::treble, "Cuts or boosts the high treble band"),
+    toneBand(7, &EngineParameters::air, "Cuts or boosts the air band"),
+    {transients, "Transient", "Lets the start of each note through the band compressors", Group::dynamics,
+     0.0f, 10.0f, 0.1f, 0.0f, Text::plain, Target::engineValue, &EngineParameters::transients, 8},
+    {process, "Compress", "How hard the eight band compressors work", Group::dynamics, 0.0f, 10.0f, 0.1f,
+     0.0f, Text::plain, Target::engineValue, &EngineParameters::process, 9},
+    {dirt, "Drive", "Amount of saturation added to the upper spectrum", Group::drive, 0.0f, 10.0f, 0.1f, 0.0f,
+     Text::plain, Target::engineValue, &EngineParameters::dirt, 10},
+    {character, "Character", "Makes the drive asymmetric, adding even harmonics", Group::drive, 0.0f, 100.0f,
+     1.0f, 0.0f, Text::percent, Target::enginePercent, &EngineParameters::character, 13},
+    {input, "Input", "Gain before the gate and the tone bands", Group::io, -20.0f, 20.0f, 0.1f, 0.0f,
+     Text::decibels, Target::engineValue, &EngineParameters::input, 11},
+    {gate, "Gate", "Level below which the noise gate mutes the signal", Group::io, -80.0f, -20.0f, 0.1f,
+     -80.0f, Text::decibels, Target::engineValue, &EngineParameters::gate, 12},
+    {output, "Output", "Gain after the dry and processed signals are mixed", Group::io, -20.0f, 20.0f, 0.1f,
+     0.0f, Text::decibels, Target::outputDecibels, nullptr, 15},
+    {mix, "Mix", "Share of the processed signal against the dry input", Group::io, 0.0f, 100.0f, 1.0f, 100.0f,
+     Text::percent, Target::mixPercent, nullptr, 14},
+    {channelMode, "Input Mode", "Processes the two channels apart or as one mono sum", Group::io, 0.0f, 1.0f,
+     1.0f, 1.0f, Text::onOff, Target::stereoSwitch, nullptr, 16},
 }};
 
 inline constexpr std::size_t numParameters = table.size();
+
+// The table's row for a parameter ID, or nullptr for an ID it does not hold.
+constexpr const Parameter* find(std::string_view id)
+{
+    for (const auto& parameter : table)
+        if (id == parameter.id)
+            return &parameter;
+    return nullptr;
+}
 
 // Every parameter ID in the host's order.
 inline constexpr auto allIds = []

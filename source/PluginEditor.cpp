@@ -60,6 +60,15 @@ VardoskQuillonAudioProcessorEditor::VardoskQuillonAudioProcessorEditor(VardoskQu
     contentView.addAndMakeVisible(channelModeButton);
     channelModeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
         processorRef.parameters, params::channelMode, channelModeButton);
+    makeAccessible(channelModeButton, params::channelMode);
+
+    setReadingOrder({&inputKnob.slider, &gateKnob.slider, &channelModeButton, &mixKnob.slider,
+                     &outputKnob.slider, &compressKnob.slider, &transientKnob.slider, &bandSliders[0],
+                     &bandSliders[1], &bandSliders[2], &bandSliders[3], &bandSliders[4], &bandSliders[5],
+                     &bandSliders[6], &bandSliders[7], &driveKnob.slider, &characterKnob.slider});
+    // A click on the artwork leaves the keyboard focus where it was, so no focus ring appears.
+    setMouseClickGrabsKeyboardFocus(false);
+    addKeyListener(&contextMenuKeys);
 
     contentView.setBounds(0, 0, panel::designWidth, panel::designHeight);
 
@@ -115,6 +124,7 @@ void VardoskQuillonAudioProcessorEditor::bindKnob(const KnobBinding& binding)
         processorRef.parameters, binding.parameterId, slider);
     slider.updateText();
     enableDoubleClickToDefault(slider, binding.parameterId);
+    makeAccessible(slider, binding.parameterId);
 }
 
 void VardoskQuillonAudioProcessorEditor::bindBand(int band)
@@ -131,6 +141,7 @@ void VardoskQuillonAudioProcessorEditor::bindBand(int band)
         processorRef.parameters, params::toneIds[index], slider);
     slider.updateText();
     enableDoubleClickToDefault(slider, params::toneIds[index]);
+    makeAccessible(slider, params::toneIds[index]);
 }
 
 void VardoskQuillonAudioProcessorEditor::enableDoubleClickToDefault(juce::Slider& slider,

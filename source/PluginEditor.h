@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibleControls.h"
 #include "GlobalSettings.h"
 #include "LookAndFeel.h"
 #include "PluginProcessor.h"
@@ -92,12 +93,13 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numBands>
         bandAttachments;
 
-    juce::ToggleButton channelModeButton;
+    CaptionedSwitch channelModeButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> channelModeAttachment;
 
     juce::SharedResourcePointer<GlobalSettings> globalSettings;
     std::array<float, panel::numMeters> lastMeterDb{};
     int resizeGeneration = 0;
+    ContextMenuKeys contextMenuKeys{[this] { showContextMenu(); }};
 
     friend struct EditorTestAccess;
 

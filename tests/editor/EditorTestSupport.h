@@ -61,6 +61,7 @@ struct EditorTestAccess
         return editor.bandSliders.at(static_cast<size_t>(band));
     }
     static juce::Component& meterControl(Editor& editor, int index) { return editor.meterControl(index); }
+    static juce::Button& channelModeSwitch(Editor& editor) { return editor.channelModeButton; }
 
     static void tick(Editor& editor) { editor.timerCallback(); }
     static void applyMetersHidden(Editor& editor, bool hidden) { editor.applyMetersHidden(hidden); }
@@ -119,6 +120,9 @@ inline juce::MouseEvent mouseEventAt(juce::Component& target, juce::Point<float>
         juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
         juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, clicks, false);
 }
+
+// Sends a key's press and release through the X server to a window, as a keyboard would.
+void sendKeyStrokeToWindow(void* nativeWindow, unsigned long keySymbol);
 
 inline juce::File settingsFileIn(const juce::File& folder)
 {
