@@ -43,7 +43,6 @@ constexpr uint32_t largestBlock = 8192;
 // JUCE numbers the ports: the audio inputs, the audio outputs (two each, as the main buses are
 // stereo), the event input, the event output, then the control ports, which pass straight through.
 constexpr uint32_t numAudioPorts = 4;
-constexpr uint32_t firstAudioOutputPort = 2;
 constexpr uint32_t eventInputPort = numAudioPorts;
 constexpr uint32_t eventOutputPort = numAudioPorts + 1;
 
@@ -110,6 +109,8 @@ struct Instance
     const LV2_Atom_Sequence* hostEvents = nullptr;
     LV2_Atom_Sequence* hostNotifications = nullptr;
     LV2_Atom_Sequence noEvents{};
+    // The room the host gives for notifications, read at the start of each run.
+    uint32_t hostCapacity = 0;
     // 8-byte units, as atoms are aligned to 8 bytes.
     std::vector<uint64_t> pieceNotifications = std::vector<uint64_t>(notificationBytes / sizeof(uint64_t));
 
@@ -161,8 +162,6 @@ struct Instance
             offset += blockLength;
         } while (offset < numSamples);
     }
-
-    uint32_t hostCapacity = 0;
 };
 
 Instance& instanceOf(LV2_Handle handle)

@@ -16,6 +16,9 @@ Lv2HostSync::Lv2HostSync(juce::AudioProcessor& processorToFollow,
 
 Lv2HostSync::~Lv2HostSync()
 {
+    // Hosts free the plug-in from a thread of their own, while the timer's callback may be running on
+    // the message thread; holding the message thread keeps it from running into a freed object.
+    const juce::MessageManagerLock messageThreadHeld;
     stopTimer();
     bypass.removeListener(this);
 }

@@ -80,14 +80,12 @@ Plugin::Plugin(const OptionSet& options, double sampleRate, std::uint32_t maxFra
         return;
 
     // Each value as wide as the host writes it, in the host's byte order.
-    std::vector<std::int64_t> values;
-    std::vector<LV2_Options_Option> optionList;
     const char* keys[]{LV2_BUF_SIZE__minBlockLength, LV2_BUF_SIZE__maxBlockLength,
                        LV2_BUF_SIZE__nominalBlockLength, LV2_BUF_SIZE__sequenceSize};
-    const std::int64_t announced[]{1, options.maxBlockLength, options.maxBlockLength,
-                                   static_cast<std::int64_t>(sequenceBytes)};
-    values.assign(std::begin(announced), std::end(announced));
-    std::vector<std::int32_t> narrowValues(values.begin(), values.end());
+    const std::vector<std::int64_t> values{1, options.maxBlockLength, options.maxBlockLength,
+                                           static_cast<std::int64_t>(sequenceBytes)};
+    const std::vector<std::int32_t> narrowValues(values.begin(), values.end());
+    std::vector<LV2_Options_Option> optionList;
     if (options.optionsFeature)
         for (std::size_t i = 0; i < values.size(); ++i)
             optionList.push_back({LV2_OPTIONS_INSTANCE, 0, urids.map(keys[i]), options.integerWidth,

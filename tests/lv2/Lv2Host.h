@@ -30,14 +30,16 @@ struct OptionSet
 
 // Audacity 3.x: atom:Int values 8 bytes wide. GStreamer: no options. Ardour and jalv: 4-byte atom:Int.
 // A host that types them atom:Long.
+inline const OptionSet audacityOptions{
+    "Audacity8ByteInt", true, "http://lv2plug.in/ns/ext/atom#Int", 8, false, 512};
+inline const OptionSet gstreamerOptions{"NoOptions", false, "", 0, false, 0};
+inline const OptionSet ardourOptions{
+    "Ardour4ByteInt", true, "http://lv2plug.in/ns/ext/atom#Int", 4, true, 1024};
+inline const OptionSet longOptions{"Long", true, "http://lv2plug.in/ns/ext/atom#Long", 8, true, 300};
+
 inline const std::vector<OptionSet>& hostOptionSets()
 {
-    static const std::vector<OptionSet> sets{
-        {"Audacity8ByteInt", true, "http://lv2plug.in/ns/ext/atom#Int", 8, false, 512},
-        {"NoOptions", false, "", 0, false, 0},
-        {"Ardour4ByteInt", true, "http://lv2plug.in/ns/ext/atom#Int", 4, true, 1024},
-        {"Long", true, "http://lv2plug.in/ns/ext/atom#Long", 8, true, 300},
-    };
+    static const std::vector<OptionSet> sets{audacityOptions, gstreamerOptions, ardourOptions, longOptions};
     return sets;
 }
 

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostOptions,
 // the delayed input exactly.
 TEST(HostSwitch, BypassesWithinItsBlockTheSameEveryTime)
 {
-    const auto& ardour = lv2host::hostOptionSets()[2];
+    const auto& ardour = lv2host::ardourOptions;
     constexpr double sampleRate = 48000.0;
     constexpr std::size_t switchBlock = 10, numBlocks = 30;
     const auto signal = testSignal(blockSize * numBlocks, sampleRate);
@@ -233,7 +233,7 @@ TEST(HostSwitch, BypassesWithinItsBlockTheSameEveryTime)
 // The host hears "Bypass" follow its switch, both ways, from the message thread a moment later.
 TEST(HostSwitch, HostHearsBypassFollowItsSwitch)
 {
-    lv2host::Plugin plugin(lv2host::hostOptionSets()[2], 48000.0, blockSize);
+    lv2host::Plugin plugin(lv2host::ardourOptions, 48000.0, blockSize);
     ASSERT_TRUE(plugin.instantiated());
     for (const bool enabled : {false, true})
     {

@@ -23,7 +23,7 @@ protected:
     }
 
     realtime::AudioThread audioThread;
-    lv2host::Plugin plugin{lv2host::hostOptionSets()[2], 48000.0, blockSize};
+    lv2host::Plugin plugin{lv2host::ardourOptions, 48000.0, blockSize};
 };
 
 bool operator==(const realtime::Violations& a, const realtime::Violations& b)
