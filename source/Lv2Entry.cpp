@@ -5,8 +5,8 @@
 //   without the options and boundedBlockLength features at all, a fixed largest block is used;
 // - a block longer than that is processed in pieces, so nothing grows on the audio thread;
 // - the event ports always reach JUCE connected, as it reads and writes them without checking.
-// JUCE's instance is wrapped, so its state interface and its UI's instance access are given the
-// wrapped instance.
+// The host holds our instance, which wraps JUCE's; the state interface and the editor's instance
+// access therefore hand JUCE its own.
 
 #include <lv2/atom/atom.h>
 // The header's own iteration macros trip this warning.

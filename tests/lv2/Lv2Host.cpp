@@ -135,6 +135,16 @@ Plugin::~Plugin()
     lilv_world_free(world);
 }
 
+std::vector<std::string> Plugin::requiredFeatures() const
+{
+    std::vector<std::string> uris;
+    LilvNodes* features = lilv_plugin_get_required_features(plugin);
+    LILV_FOREACH(nodes, i, features)
+    uris.emplace_back(lilv_node_as_uri(lilv_nodes_get(features, i)));
+    lilv_nodes_free(features);
+    return uris;
+}
+
 std::uint32_t Plugin::portIndex(const char* symbol) const
 {
     LilvNode* name = lilv_new_string(world, symbol);

@@ -68,6 +68,8 @@ public:
     ~Plugin();
 
     bool instantiated() const { return instance != nullptr; }
+    // The features the bundle's Turtle says a host must provide.
+    std::vector<std::string> requiredFeatures() const;
     float* input(int channel) { return inputs[static_cast<std::size_t>(channel)].data(); }
     const float* output(int channel) const { return outputs[static_cast<std::size_t>(channel)].data(); }
     void setEnabled(bool enabled) { enabledValue = enabled ? 1.0f : 0.0f; }

@@ -181,6 +181,13 @@ TEST_P(HostOptions, InstantiatesAndProcessesLongBlocksAsTheRenderToolDoes)
     EXPECT_EQ(firstDifference(output, expected), "");
 }
 
+// Hosts that lack a feature the Turtle requires skip the plug-in (GStreamer lacks the options).
+TEST(Lv2Bundle, RequiresOnlyTheUridMap)
+{
+    lv2host::Plugin plugin(lv2host::ardourOptions, 48000.0, 1);
+    EXPECT_EQ(plugin.requiredFeatures(), std::vector<std::string>{LV2_URID__map});
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, HostOptions,
                          testing::Combine(testing::ValuesIn(lv2host::hostOptionSets()),
                                           testing::ValuesIn(rates)),
