@@ -68,7 +68,8 @@ void VardoskQuillonAudioProcessor::prepareToPlay(double sampleRate, int)
 
 float VardoskQuillonAudioProcessor::bypassTarget() const noexcept
 {
-    return parameterReader.bypassed() ? 0.0f : 1.0f;
+    const bool bypassed = parameterReader.bypassed();
+    return (lv2HostSync != nullptr ? lv2HostSync->bypassed(bypassed) : bypassed) ? 0.0f : 1.0f;
 }
 
 void VardoskQuillonAudioProcessor::zeroDryDelays() noexcept

@@ -10,7 +10,8 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
-    lilv-utils
+    lilv-utils liblilv-dev
+    gstreamer1.0-tools gstreamer1.0-plugins-bad
     ardour
     clang libclang-rt-14-dev clang-format
     python3-fonttools

@@ -413,6 +413,19 @@ protected:
         return *findByName(plugInParameters, name);
     }
 
+    // The value that follows a switch of the host's port comes from the plug-in's message thread,
+    // so it reaches the host a few blocks later.
+    bool sendsInTime(const juce::AudioProcessorParameter& parameter, float expected)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (parameter.getValue() != expected && juce::Time::getMillisecondCounter() < deadline)
+        {
+            processOneSilentBlock(*instance);
+            juce::Thread::sleep(5);
+        }
+        return parameter.getValue() == expected;
+    }
+
     // Runs the test signal from the given sample on and returns what came out.
     juce::AudioBuffer<float> process(const juce::AudioBuffer<float>& input, int startSample, int numBlocks)
     {
@@ -494,7 +507,7 @@ TEST_F(HostedLv2, BypassHasOneSourceOfTruthThatTheHostSwitchAndTheBypassProperty
     EXPECT_TRUE(isTheDelayedInput(process(input, blocks * rendering::blockSize, blocks), input,
                                   blocks * rendering::blockSize))
         << "the host's switch bypasses";
-    EXPECT_EQ(bypassProperty.getValue(), 1.0f) << "and the host hears that Bypass is on";
+    EXPECT_TRUE(sendsInTime(bypassProperty, 1.0f)) << "and the host hears that Bypass is on";
 
     bypassProperty.setValueNotifyingHost(0.0f);
     EXPECT_FALSE(isTheDelayedInput(process(input, 2 * blocks * rendering::blockSize, blocks), input,
@@ -506,7 +519,7 @@ TEST_F(HostedLv2, BypassHasOneSourceOfTruthThatTheHostSwitchAndTheBypassProperty
     process(input, 0, 1);
     hostSwitch.setValueNotifyingHost(0.0f);
     process(input, 0, 1);
-    EXPECT_EQ(bypassProperty.getValue(), 0.0f) << "switching the host's bypass back off turns Bypass off";
+    EXPECT_TRUE(sendsInTime(bypassProperty, 0.0f)) << "switching the host's bypass back off turns Bypass off";
 }
 
 // Tools resolve a maintainer address without a scheme as a file inside the bundle.

@@ -1,0 +1,16 @@
+# Moves the options and boundedBlockLength features from the plug-in's required features to its
+# optional ones in each of the Turtle files `turtle_files` (empty entries are skipped).
+set(required "\tlv2:requiredFeature\n\t\turid:map ,\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n")
+set(relaxed "\tlv2:requiredFeature\n\t\turid:map ;\n\tlv2:optionalFeature\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n")
+foreach(ttl IN LISTS turtle_files)
+    if(ttl STREQUAL "")
+        continue()
+    endif()
+    file(READ "${ttl}" turtle)
+    string(FIND "${turtle}" "${required}" position)
+    if(position EQUAL -1)
+        message(FATAL_ERROR "${ttl} does not list the required features as expected")
+    endif()
+    string(REPLACE "${required}" "${relaxed}" turtle "${turtle}")
+    file(WRITE "${ttl}" "${turtle}")
+endforeach()
