@@ -21,8 +21,9 @@ constexpr const char* air = p::toneIds[7];
 constexpr float on = 1.0f, off = 0.0f;
 } // namespace
 
-// The measured figures come from `quillon-presets measure`; the tests render every preset again and
-// hold it to them.
+// The measured figures are each preset over its recording of the corpus at 48 kHz, as `quillon-presets
+// measure` prints them; the tests render every preset again and hold it to them. What each
+// description promises is checked by the claims in PresetClaims.cpp.
 const std::vector<FactoryPreset>& factoryPresets()
 {
     static const std::vector<FactoryPreset> table{

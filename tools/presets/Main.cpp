@@ -19,15 +19,13 @@ namespace
 {
 using namespace vardoskquillon::presets;
 
-int write(const juce::File& root)
+// Exit status 1 and the problem on the error stream, or 0 when there is none.
+int finish(const juce::String& problem)
 {
-    const auto problem = writePresetFiles(factoryPresets(), root);
-    if (problem.isNotEmpty())
-    {
-        std::cerr << "quillon-presets: " << problem << "\n";
-        return 1;
-    }
-    return 0;
+    if (problem.isEmpty())
+        return 0;
+    std::cerr << "quillon-presets: " << problem << "\n";
+    return 1;
 }
 
 juce::String figures(const Measured& measured)
@@ -35,17 +33,6 @@ juce::String figures(const Measured& measured)
     const auto number = [](float value) { return juce::String(value, 1).paddedLeft(' ', 6); };
     return number(measured.peakDb) + number(measured.rmsDb) + number(measured.bandReductionDb) +
            number(measured.levelerReductionDb);
-}
-
-int buildCorpusInto(const juce::File& folder)
-{
-    const auto problem = buildCorpus(folder);
-    if (problem.isNotEmpty())
-    {
-        std::cerr << "quillon-presets: " << problem << "\n";
-        return 1;
-    }
-    return 0;
 }
 
 // One claim's line: what it bounds, its bounds and the figure at each rate. Counts the failures.
@@ -124,12 +111,22 @@ int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::String command = argc > 1 ? argv[1] : "";
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(argc > 2 ? argv[2] : "");
     if (command == "write" && argc == 3)
-        return write(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
+        return finish(writePresetFiles(factoryPresets(), folder));
     if (command == "corpus" && argc == 3)
-        return buildCorpusInto(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
+        return finish(buildCorpus(folder));
     if (command == "measure" && argc == 3)
-        return measureAll(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
+    {
+        try
+        {
+            return measureAll(folder);
+        }
+        catch (const std::exception& error) // a recording missing from the corpus
+        {
+            return finish(error.what());
+        }
+    }
     if (command == "values" && argc == 2)
         return printValues();
     std::cerr << "usage: quillon-presets write FOLDER | corpus FOLDER | measure CORPUS | values\n";
