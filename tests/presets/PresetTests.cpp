@@ -1,6 +1,8 @@
 // The factory presets: the committed files are exactly what the table writes, the state files load
-// through quillon-render with the table's values, and every preset still measures as the table says.
+// through quillon-render with the table's values, and every preset still measures as the table says
+// on its recording.
 
+#include "Corpus.h"
 #include "FactoryPresets.h"
 #include "Measurement.h"
 #include "PluginProcessor.h"
@@ -171,12 +173,17 @@ TEST_P(EveryFactoryPreset, StateFileLoadsThroughQuillonRenderWithTheTableValues)
         EXPECT_NEAR(value, expected.at(id), 1.0e-4f) << id;
 }
 
-TEST_P(EveryFactoryPreset, MeasuresAsTheTableStatesOnItsSource)
+TEST_P(EveryFactoryPreset, MeasuresAsTheTableStatesOnItsRecording)
 {
     const auto& preset = GetParam();
     juce::MemoryBlock state;
     ASSERT_TRUE(stateFileFor(committed, preset).loadFileAsData(state));
-    const auto measured = measure(state, makeSource(preset.source));
+    constexpr double tableRate = 48000.0;
+    const auto measured =
+        render(state,
+               loadRecording(juce::File(QUILLON_PRESET_CORPUS), recordingFor(preset.source), tableRate),
+               tableRate)
+            .measured;
 
     // The table gives the figures to a tenth of a decibel.
     constexpr float tolerance = 0.05f + 1.0e-4f;

@@ -15,7 +15,7 @@ enum class Source
     bassGuitar,
     acousticGuitar,
     piano,
-    demo
+    mix
 };
 
 struct Setting

@@ -1,7 +1,7 @@
 #include "Measurement.h"
 
+#include "Analysis.h"
 #include "PluginProcessor.h"
-#include "Sources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,20 +18,19 @@ float decibels(double gain)
 }
 } // namespace
 
-Measured measure(const juce::MemoryBlock& state, const juce::AudioBuffer<float>& audio)
+Rendering render(const juce::MemoryBlock& state, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
     VardoskQuillonAudioProcessor processor;
     processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     processor.setNonRealtime(true);
-    processor.prepareToPlay(sourceSampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
 
     const int latency = processor.getLatencySamples();
     const int total = audio.getNumSamples() + latency;
     juce::AudioBuffer<float> block(2, blockSize);
     juce::MidiBuffer midi;
-    float peak = 0.0f, lowestBandGain = 1.0f;
-    double sumOfSquares = 0.0;
-    float lowestLevelerGain = 1.0f;
+    juce::AudioBuffer<float> output(2, audio.getNumSamples());
+    float lowestBandGain = 1.0f, lowestLevelerGain = 1.0f;
 
     for (int position = 0; position < total; position += blockSize)
     {
@@ -50,16 +49,13 @@ Measured measure(const juce::MemoryBlock& state, const juce::AudioBuffer<float>&
 
         const int skipped = std::clamp(latency - position, 0, numSamples);
         for (int channel = 0; channel < 2; ++channel)
-            for (int i = skipped; i < numSamples; ++i)
-            {
-                const float sample = block.getSample(channel, i);
-                peak = std::max(peak, std::abs(sample));
-                sumOfSquares += static_cast<double>(sample) * sample;
-            }
+            output.copyFrom(channel, position + skipped - latency, block, channel, skipped,
+                            numSamples - skipped);
     }
     processor.releaseResources();
 
-    const double rms = std::sqrt(sumOfSquares / (2.0 * audio.getNumSamples()));
-    return {decibels(peak), decibels(rms), -decibels(lowestBandGain), -decibels(lowestLevelerGain)};
+    const float peak = output.getMagnitude(0, output.getNumSamples());
+    Measured measured{decibels(peak), rmsDb(output), -decibels(lowestBandGain), -decibels(lowestLevelerGain)};
+    return {std::move(output), measured};
 }
 } // namespace vardoskquillon::presets

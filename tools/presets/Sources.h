@@ -2,15 +2,12 @@
 
 #include "FactoryPresets.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 namespace vardoskquillon::presets
 {
-inline constexpr double sourceSampleRate = 48000.0;
+// The corpus recording (see Corpus.h) each kind of source is designed and measured on.
+const char* recordingFor(Source source);
 
-// Stereo material for designing and measuring presets, generated in code and the same on every run.
-// Each source peaks at -6 dBFS, as a track recorded with headroom does; the demo is quillon-render's.
-juce::AudioBuffer<float> makeSource(Source source);
-
-const char* sourceName(Source source);
+// The length of one note, strum, phrase or bar of the source's recording: the level spread is taken
+// over pieces of this length.
+double segmentSecondsFor(Source source);
 } // namespace vardoskquillon::presets
