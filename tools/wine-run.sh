@@ -28,4 +28,8 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 ) 9>"$WINEPREFIX.lock"
 
 [[ ${1:-} == --prepare ]] && exit 0
-exec wine "$@"
+# A program that Wine fails to start leaves no output of its own; the status at least tells why.
+status=0
+wine "$@" || status=$?
+((status == 0)) || echo "wine-run: $1 ended with status $status" >&2
+exit $status
