@@ -116,8 +116,7 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
             peak = peakOf(right, length, peakOf(left, length, peak));
             dryDelays[0].process(left, dry[0].data(), count);
             dryDelays[1].process(right, dry[1].data(), count);
-            vardoskquillon::Engine::processStereoBlock(engines[0], engines[1], left, right, wet[0].data(),
-                                                       wet[1].data(), length);
+            blockPath.process(engines[0], engines[1], left, right, wet[0].data(), wet[1].data(), length);
             blendInto(left, dry[0].data(), wet[0].data(), ramps, length);
             blendInto(right, dry[1].data(), wet[1].data(), ramps, length);
         }
@@ -132,7 +131,7 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
             }
             peak = peakOf(input, length, peak);
             dryDelays[0].process(input, dry[0].data(), count);
-            engines[0].processBlock(input, wet[0].data(), length);
+            blockPath.process(engines[0], input, wet[0].data(), length);
             blendInto(left, dry[0].data(), wet[0].data(), ramps, length);
             for (int channel = 1; channel < numOutputs; ++channel)
                 std::copy(left, left + length, buffer.getWritePointer(channel) + start);

@@ -45,6 +45,7 @@ void VardoskQuillonAudioProcessor::prepareToPlay(double sampleRate, int)
         engine.prepare(sampleRate);
     }
     zeroDryDelays();
+    blockPath.prepare();
 
     const auto rampLength = static_cast<int>(std::floor(sampleRate * rampSeconds));
     outputGainSmoother.reset(rampLength);

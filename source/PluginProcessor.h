@@ -3,6 +3,7 @@
 #include "DryDelay.h"
 #include "ParameterSnapshot.h"
 #include "engine/Engine.h"
+#include "engine/blocks/BlockPath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,6 +64,9 @@ public:
 private:
     double currentSampleRate = 44100.0;
     std::array<vardoskquillon::Engine, 2> engines;
+    // Runs the engines block by block, holding their state between blocks; declared after them, as it
+    // hands the state back when it goes.
+    vardoskquillon::BlockPath blockPath;
     std::array<DryDelay, 2> dryDelays;
 
 public:

@@ -1,5 +1,6 @@
 #include "FlushDenormals.h"
 #include "engine/Engine.h"
+#include "engine/blocks/BlockPath.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@
 #include <string>
 #include <vector>
 
-// processBlock and processStereoBlock against processSample, which defines the sound: every output
-// sample and every published gain must have the same bits (NaN on both sides counts as the same),
-// over scenarios that reach every stage, counter and smoother, on every instruction set this machine runs.
+// The block path against processSample, which defines the sound: every output sample and every
+// published gain must have the same bits (NaN on both sides counts as the same), over scenarios that
+// reach every stage, counter and smoother, on every instruction set this machine runs.
 
 namespace
 {
@@ -173,10 +174,10 @@ private:
         auto& left = inPlace ? output[0] : input[0];
         auto& right = inPlace ? output[1] : input[1];
         if (stereo)
-            Engine::processStereoBlock(subject[0], subject[1], left.data(), right.data(), output[0].data(),
-                                       output[1].data(), length);
+            blocks.process(subject[0], subject[1], left.data(), right.data(), output[0].data(),
+                           output[1].data(), length);
         else
-            subject[0].processBlock(left.data(), output[0].data(), length);
+            blocks.process(subject[0], left.data(), output[0].data(), length);
 
         for (int channel = 0; channel < channels && !mismatch; ++channel)
         {
@@ -210,6 +211,8 @@ private:
     Signal signal;
     bool inPlace;
     std::array<Engine, 2> reference, subject;
+    // Holds the subject's state between blocks; the scripts' calls on the engines take it back.
+    vardoskquillon::BlockPath blocks;
     std::array<std::mt19937, 2> random{std::mt19937(11), std::mt19937(23)};
     long frame = 0;
     std::size_t block = 0;
