@@ -166,11 +166,11 @@ void VardoskQuillonAudioProcessor::processStrip(juce::AudioBuffer<float>& buffer
     mixSmoother.setTargetValue(snapshot.mix);
     bypassFade.setTargetValue(bypassTarget());
 
-    if (!parametersPushed || snapshot.hash != lastParameterHash)
+    if (!parametersPushed || snapshot.engineParameters != pushedParameters)
     {
         for (auto& engine : engines)
             engine.setParameters(snapshot.engineParameters);
-        lastParameterHash = snapshot.hash;
+        pushedParameters = snapshot.engineParameters;
         parametersPushed = true;
     }
 

@@ -60,7 +60,7 @@ void VardoskQuillonAudioProcessor::prepareToPlay(double sampleRate, int)
     parametersPushed = false;
     for (auto& engine : engines)
         engine.setParameters(snapshot.engineParameters);
-    lastParameterHash = snapshot.hash;
+    pushedParameters = snapshot.engineParameters;
     parametersPushed = true;
 
     if (lv2HostSync != nullptr)

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <memory>
 
 class Lv2HostSync;
@@ -91,8 +90,9 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoother{1.0f};
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother{0.0f};
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassFade{0.0f};
+    // The settings the engines were last given: a block passes them on only when one differs.
+    vardoskquillon::Parameters pushedParameters{};
     bool parametersPushed = false;
-    std::uint64_t lastParameterHash = 0;
     bool lastStereo = false;
 
     const ParameterReader parameterReader{parameters};
