@@ -73,6 +73,23 @@ public:
     std::array<std::atomic<float>, params::numToneBands> meterBandGains;
     std::atomic<float> meterLevelerGain{1.0f};
 
+    // One pass of the processing loop: the values its steps hand on, kept here rather than on the
+    // audio thread's stack. Longer blocks take several passes.
+    struct PassBuffers
+    {
+        static constexpr int length = 256;
+        using Samples = std::array<float, length>;
+        // The three smoothers' values, each as getNextValue gives them one after another.
+        struct Ramps
+        {
+            Samples mix, gain, fade;
+        };
+
+        std::array<Samples, 2> dry, wet;
+        Samples monoInput;
+        Ramps ramps;
+    };
+
 private:
     enum class Loop
     {
@@ -94,6 +111,7 @@ private:
     vardoskquillon::Parameters pushedParameters{};
     bool parametersPushed = false;
     bool lastStereo = false;
+    PassBuffers pass;
 
     const ParameterReader parameterReader{parameters};
 

@@ -390,8 +390,9 @@ private:
         gather(bandConstants.zero, [](int, int) { return 0.0f; });
     }
 
-    // The targets and coefficients that follow the given settings (LaneState::Settings).
-    void gatherSettings(unsigned settings)
+    // The targets and coefficients that follow the given settings (LaneState::Settings). This and the
+    // other rare steps of process stay out of line, which keeps the audio thread's stack small.
+    [[gnu::noinline]] void gatherSettings(unsigned settings)
     {
         const Gather gather;
         auto frontField = [&](Pair& lanes, auto field)
@@ -451,7 +452,7 @@ private:
     int channelOf(const Engine& engine) const { return channels > 1 && engines[1] == &engine ? 1 : 0; }
 
     // Takes the engines' state into the lanes, from whichever lanes held it.
-    void takeHold(Engine* const* engineList)
+    [[gnu::noinline]] void takeHold(Engine* const* engineList)
     {
         for (int channel = 0; channel < channels; ++channel)
             engineList[channel]->heldBy.handBack();
@@ -472,7 +473,7 @@ private:
     // Which smoothers have settled and whether the drive may run. A smoother whose next step changes
     // nothing stays where it is, so this is looked at again only after the settings changed or the
     // smoothers moved.
-    void refresh()
+    [[gnu::noinline]] void refresh()
     {
         stale = false;
         driveInUse = false;
