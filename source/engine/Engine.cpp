@@ -139,12 +139,7 @@ float Engine::processSample(float input)
 
 std::array<float, 8> Engine::bandGains() const
 {
-    if (heldBy.holder == nullptr)
-        return bandDynamics.gains();
-    std::array<float, 8> gains{};
-    for (int band = 0; band < bandCount; ++band)
-        gains[static_cast<std::size_t>(band)] = heldBy.holder->bandGain(*this, band);
-    return gains;
+    return heldBy.holder == nullptr ? bandDynamics.gains() : heldBy.holder->bandGains(*this);
 }
 
 float Engine::levelerGain() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace vardoskquillon
 {
 
@@ -30,7 +32,8 @@ public:
     // Writes every held engine's state back and lets go of them.
     virtual void handBack() = 0;
     virtual void settingsChanged(unsigned settings) = 0;
-    virtual float bandGain(const Engine& engine, int band) const = 0;
+    // The current gain of each band's compressor, band order.
+    virtual std::array<float, 8> bandGains(const Engine& engine) const = 0;
     virtual float levelerGain(const Engine& engine) const = 0;
 };
 

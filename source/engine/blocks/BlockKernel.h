@@ -7,6 +7,7 @@
 #include "engine/Lanes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -73,11 +74,15 @@ public:
 
     void settingsChanged(unsigned settings) override { pendingSettings |= settings; }
 
-    float bandGain(const Engine& engine, int band) const override
+    std::array<float, bandCount> bandGains(const Engine& engine) const override
     {
-        float gains[bandLanes];
-        lanes::store(gains, bands.gain);
-        return gains[band * channels + channelOf(engine)];
+        float lanesOfGains[bandLanes];
+        lanes::store(lanesOfGains, bands.gain);
+        std::array<float, bandCount> gains{};
+        const int channel = channelOf(engine);
+        for (int band = 0; band < bandCount; ++band)
+            gains[static_cast<std::size_t>(band)] = lanesOfGains[band * channels + channel];
+        return gains;
     }
 
     float levelerGain(const Engine& engine) const override
