@@ -436,6 +436,49 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, BlockEngine,
                              return name;
                          });
 
+// A copy of, or an assignment from, an engine whose state the block path holds carries that state, as
+// a copy of an engine run sample by sample does.
+TEST(BlockPathState, CopiesOfHeldEnginesContinueAsTheReference)
+{
+    std::array<Engine, 2> reference, held;
+    for (auto* engines : {&reference, &held})
+        for (auto& engine : *engines)
+        {
+            engine.setParameters(busy());
+            engine.prepare(48000.0);
+        }
+    vardoskquillon::BlockPath blocks;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-0.9f, 0.9f);
+    std::array<std::vector<float>, 2> input, output;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        input[static_cast<std::size_t>(channel)].resize(1000);
+        output[static_cast<std::size_t>(channel)].resize(1000);
+        for (auto& sample : input[static_cast<std::size_t>(channel)])
+        {
+            sample = noise(random);
+            reference[static_cast<std::size_t>(channel)].processSample(sample);
+        }
+    }
+    blocks.process(held[0], held[1], input[0].data(), input[1].data(), output[0].data(), output[1].data(),
+                   1000);
+
+    const Engine copy = held[0];
+    Engine assigned;
+    assigned = held[1];
+    std::array<Engine, 2> continued{copy, assigned};
+    for (int frame = 0; frame < 2000; ++frame)
+        for (std::size_t channel = 0; channel < 2; ++channel)
+        {
+            const float sample = noise(random);
+            const float expected = reference[channel].processSample(sample);
+            const float got = continued[channel].processSample(sample);
+            ASSERT_TRUE(sameBits(got, expected)) << "channel " << channel << " frame " << frame << ": "
+                                                 << describe(got) << ", " << describe(expected);
+        }
+}
+
 TEST(BlockInstructionSets, PortableRunsEverywhereAndTheBestIsChosen)
 {
     EXPECT_TRUE(vardoskquillon::blockProcessingRunsOn(InstructionSet::portable));
