@@ -1,6 +1,7 @@
 #include "BenchmarkSupport.h"
 #include "FlushDenormals.h"
 #include "engine/Engine.h"
+#include "engine/blocks/BlockPath.h"
 
 #include <array>
 #include <limits>
@@ -64,6 +65,7 @@ void stereoEngines(benchmark::State& state, float dirt, Path path, int block, fl
         engine.setParameters(compressing(dirt));
         engine.prepare(quillonbench::sampleRate);
     }
+    vardoskquillon::BlockPath blocks;
 
     for (auto _ : state)
     {
@@ -80,8 +82,8 @@ void stereoEngines(benchmark::State& state, float dirt, Path path, int block, fl
             for (int start = 0; start < programmeFrames; start += block)
             {
                 const int length = std::min(block, programmeFrames - start);
-                Engine::processStereoBlock(engines[0], engines[1], left.data() + start, right.data() + start,
-                                           outLeft.data() + start, outRight.data() + start, length);
+                blocks.process(engines[0], engines[1], left.data() + start, right.data() + start,
+                               outLeft.data() + start, outRight.data() + start, length);
             }
         }
         benchmark::DoNotOptimize(outLeft.data());

@@ -45,7 +45,13 @@ void processBlocks(benchmark::State& state, bool stereo, float dirt)
     quillonbench::reportStereoFrames(state, blockSize);
 }
 
-BENCHMARK_CAPTURE(processBlocks, StereoDriveOn, true, 7.0f)->Arg(32)->Arg(256)->Arg(1024);
+BENCHMARK_CAPTURE(processBlocks, StereoDriveOn, true, 7.0f)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(256)
+    ->Arg(1024);
 BENCHMARK_CAPTURE(processBlocks, StereoDriveOff, true, 0.0f)->Arg(256);
 BENCHMARK_CAPTURE(processBlocks, MonoSumDriveOn, false, 7.0f)->Arg(256);
 

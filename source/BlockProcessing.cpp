@@ -44,15 +44,6 @@ float blend(float dry, float wet, float mix, float gain, float fade) noexcept
     return fade * gain * ((1.0f - mix) * dry + wetScale * mix * wet) + (1.0f - fade) * dry;
 }
 
-// Samples per pass of the processing loop, handed between its steps in arrays on the stack.
-constexpr int passLength = 256;
-
-// One pass's values of the three smoothers, each as getNextValue gives them one after another.
-struct Ramps
-{
-    std::array<float, passLength> mix, gain, fade;
-};
-
 template <class Smoother>
 void fillRamp(Smoother& smoother, float* values, int numSamples) noexcept
 {
@@ -64,6 +55,8 @@ void fillRamp(Smoother& smoother, float* values, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
         values[i] = smoother.getNextValue();
 }
+
+using Ramps = VardoskQuillonAudioProcessor::PassBuffers::Ramps;
 
 void blendInto(float* output, const float* dry, const float* wet, const Ramps& ramps, int numSamples) noexcept
 {
@@ -97,9 +90,8 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
     // The engines and dry delays run a pass at a time; the result is the same as sample by sample.
     float peak = 0.0f;
     const int numSamples = buffer.getNumSamples();
-    std::array<std::array<float, passLength>, 2> dry, wet;
-    std::array<float, passLength> monoInput;
-    Ramps ramps;
+    constexpr int passLength = PassBuffers::length;
+    auto& [dry, wet, monoInput, ramps] = pass;
 
     for (int start = 0; start < numSamples; start += passLength)
     {
@@ -116,8 +108,7 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
             peak = peakOf(right, length, peakOf(left, length, peak));
             dryDelays[0].process(left, dry[0].data(), count);
             dryDelays[1].process(right, dry[1].data(), count);
-            vardoskquillon::Engine::processStereoBlock(engines[0], engines[1], left, right, wet[0].data(),
-                                                       wet[1].data(), length);
+            blockPath.process(engines[0], engines[1], left, right, wet[0].data(), wet[1].data(), length);
             blendInto(left, dry[0].data(), wet[0].data(), ramps, length);
             blendInto(right, dry[1].data(), wet[1].data(), ramps, length);
         }
@@ -132,7 +123,7 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
             }
             peak = peakOf(input, length, peak);
             dryDelays[0].process(input, dry[0].data(), count);
-            engines[0].processBlock(input, wet[0].data(), length);
+            blockPath.process(engines[0], input, wet[0].data(), length);
             blendInto(left, dry[0].data(), wet[0].data(), ramps, length);
             for (int channel = 1; channel < numOutputs; ++channel)
                 std::copy(left, left + length, buffer.getWritePointer(channel) + start);
@@ -167,11 +158,11 @@ void VardoskQuillonAudioProcessor::processStrip(juce::AudioBuffer<float>& buffer
     mixSmoother.setTargetValue(snapshot.mix);
     bypassFade.setTargetValue(bypassTarget());
 
-    if (!parametersPushed || snapshot.hash != lastParameterHash)
+    if (!parametersPushed || snapshot.engineParameters != pushedParameters)
     {
         for (auto& engine : engines)
             engine.setParameters(snapshot.engineParameters);
-        lastParameterHash = snapshot.hash;
+        pushedParameters = snapshot.engineParameters;
         parametersPushed = true;
     }
 

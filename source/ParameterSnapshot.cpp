@@ -3,17 +3,9 @@
 #include "engine/PortableMath.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
-std::uint64_t foldIntoHash(std::uint64_t hash, float value) noexcept
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return hash ^ (std::uint64_t{bits} + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2));
-}
-
 void fill(ParameterSnapshot& snapshot, const params::Parameter& parameter, float value) noexcept
 {
     using params::Target;
@@ -58,18 +50,9 @@ ParameterReader::ParameterReader(juce::AudioProcessorValueTreeState& parameters)
 ParameterSnapshot ParameterReader::snapshot() const noexcept
 {
     ParameterSnapshot snapshot;
-    std::uint64_t hash = 0;
     for (std::size_t position = 0; position < rawValues.size(); ++position)
-    {
-        if (position == bypassPosition)
-            continue;
-        const auto& parameter = *params::readOrder[position];
-        const float value = rawValues[position]->load();
-        if (parameter.hashed())
-            hash = foldIntoHash(hash, value);
-        fill(snapshot, parameter, value);
-    }
-    snapshot.hash = hash;
+        if (position != bypassPosition)
+            fill(snapshot, *params::readOrder[position], rawValues[position]->load());
     return snapshot;
 }
 

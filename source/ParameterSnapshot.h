@@ -4,7 +4,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 
 // Every parameter value one block needs, read once at the start of the block.
 struct ParameterSnapshot
@@ -13,8 +12,6 @@ struct ParameterSnapshot
     float mix = 1.0f;
     float outputGain = 1.0f;
     bool stereo = true;
-    // Changes whenever a value the engines depend on changes (the mix included), and only then.
-    std::uint64_t hash = 0;
 };
 
 // The parameter tree's raw values, looked up once and read with one atomic load each per block.

@@ -74,15 +74,8 @@ struct Parameter
     Text text;
     Target target;
     float EngineParameters::*engineField; // for the engine targets, else nullptr
-    // Position among the values the processor reads per block. The engine-relevant ones come
-    // first, and their values in this order make the change hash.
+    // Position among the values the processor reads per block.
     std::size_t readPosition;
-
-    constexpr bool hashed() const
-    {
-        return target == Target::engineValue || target == Target::enginePercent ||
-               target == Target::mixPercent;
-    }
 };
 
 // The eight tone bands share their range and text; they are read first, in band order.
@@ -153,23 +146,15 @@ inline constexpr auto readOrder = []
     return rows;
 }();
 
-inline constexpr std::size_t numHashed = []
-{
-    std::size_t count = 0;
-    for (const auto& parameter : table)
-        count += parameter.hashed() ? 1 : 0;
-    return count;
-}();
-
 static_assert(
     []
     {
         for (std::size_t position = 0; position < numParameters; ++position)
-            if (readOrder[position] == nullptr || readOrder[position]->hashed() != (position < numHashed))
+            if (readOrder[position] == nullptr)
                 return false;
         return true;
     }(),
-    "each read position is taken once, and the hashed values are read first");
+    "each read position is taken once");
 
 // The text with each minus sign U+2212 (what text substitution and typeset tables give) as "-".
 juce::String withPlainMinus(const juce::String& text);

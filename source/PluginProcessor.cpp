@@ -45,6 +45,7 @@ void VardoskQuillonAudioProcessor::prepareToPlay(double sampleRate, int)
         engine.prepare(sampleRate);
     }
     zeroDryDelays();
+    blockPath.prepare();
 
     const auto rampLength = static_cast<int>(std::floor(sampleRate * rampSeconds));
     outputGainSmoother.reset(rampLength);
@@ -59,7 +60,7 @@ void VardoskQuillonAudioProcessor::prepareToPlay(double sampleRate, int)
     parametersPushed = false;
     for (auto& engine : engines)
         engine.setParameters(snapshot.engineParameters);
-    lastParameterHash = snapshot.hash;
+    pushedParameters = snapshot.engineParameters;
     parametersPushed = true;
 
     if (lv2HostSync != nullptr)

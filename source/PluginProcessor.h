@@ -3,12 +3,12 @@
 #include "DryDelay.h"
 #include "ParameterSnapshot.h"
 #include "engine/Engine.h"
+#include "engine/blocks/BlockPath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <memory>
 
 class Lv2HostSync;
@@ -63,12 +63,32 @@ public:
 private:
     double currentSampleRate = 44100.0;
     std::array<vardoskquillon::Engine, 2> engines;
+    // Runs the engines block by block, holding their state between blocks; declared after them, as it
+    // hands the state back when it goes.
+    vardoskquillon::BlockPath blockPath;
     std::array<DryDelay, 2> dryDelays;
 
 public:
     // Linear gain factors for the editor's meters; 1 means no gain change.
     std::array<std::atomic<float>, params::numToneBands> meterBandGains;
     std::atomic<float> meterLevelerGain{1.0f};
+
+    // One pass of the processing loop: the values its steps hand on, kept here rather than on the
+    // audio thread's stack. Longer blocks take several passes.
+    struct PassBuffers
+    {
+        static constexpr int length = 256;
+        using Samples = std::array<float, length>;
+        // The three smoothers' values, each as getNextValue gives them one after another.
+        struct Ramps
+        {
+            Samples mix, gain, fade;
+        };
+
+        std::array<Samples, 2> dry, wet;
+        Samples monoInput;
+        Ramps ramps;
+    };
 
 private:
     enum class Loop
@@ -87,9 +107,11 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoother{1.0f};
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother{0.0f};
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassFade{0.0f};
+    // The settings the engines were last given: a block passes them on only when one differs.
+    vardoskquillon::Parameters pushedParameters{};
     bool parametersPushed = false;
-    std::uint64_t lastParameterHash = 0;
     bool lastStereo = false;
+    PassBuffers pass;
 
     const ParameterReader parameterReader{parameters};
 

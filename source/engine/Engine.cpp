@@ -9,8 +9,14 @@
 namespace vardoskquillon
 {
 
+Engine::~Engine()
+{
+    heldBy.handBack();
+}
+
 void Engine::prepare(double newSampleRate)
 {
+    heldBy.handBack();
     sampleRate = std::max(newSampleRate, 1.0);
 
     coefficients.gateFastDecay = decay(sampleRate, 0.003);
@@ -32,6 +38,7 @@ void Engine::prepare(double newSampleRate)
 
 void Engine::reset()
 {
+    heldBy.handBack();
     toneBands.reset(sampleRate);
     bandDynamics.reset();
     drive.reset();
@@ -53,7 +60,14 @@ void Engine::setParameters(const Parameters& parameters)
     const bool first = !initialised;
     initialised = true;
     const Parameters& old = stored;
+    // The first settings also move the smoothers, so the lanes give the state back; later ones only
+    // change what the lanes read.
+    if (first)
+        heldBy.handBack();
+    unsigned changed = 0;
 
+    if (first || parameters.toneSettings() != old.toneSettings())
+        changed |= LaneState::toneSettings;
     toneBands.setTargets(parameters.toneSettings(), parameters.fullness);
 
     if (first || parameters.process != old.process || parameters.transients != old.transients)
@@ -62,13 +76,23 @@ void Engine::setParameters(const Parameters& parameters)
         bandDynamics.configure(settings, sampleRate);
         makeupGain.target = settings.makeup;
         leveler.configure(settings, sampleRate);
+        changed |= LaneState::dynamicsSettings;
     }
     if (first || parameters.dirt != old.dirt)
+    {
         driveAmount.target = std::clamp(parameters.dirt / 10.0f, 0.0f, 1.0f);
+        changed |= LaneState::driveAmountSetting;
+    }
     if (first || parameters.character != old.character)
+    {
         drive.setCharacter(parameters.character);
+        changed |= LaneState::characterSetting;
+    }
     if (first || parameters.input != old.input)
+    {
         inputGain.target = portable::exp10(parameters.input / 20.0f);
+        changed |= LaneState::inputGainSetting;
+    }
     if (first || parameters.gate != old.gate)
         gate.setThreshold(parameters.gate);
 
@@ -81,10 +105,15 @@ void Engine::setParameters(const Parameters& parameters)
         driveAmount.snap();
         toneBands.snapControls(sampleRate);
     }
+    else if (changed != 0 && heldBy.holder != nullptr)
+    {
+        heldBy.holder->settingsChanged(changed);
+    }
 }
 
 float Engine::processSample(float input)
 {
+    heldBy.handBack();
     const float k = coefficients.smoothingStep;
     toneBands.stepToneGains(k);
     inputGain.step(k);
@@ -110,12 +139,12 @@ float Engine::processSample(float input)
 
 std::array<float, 8> Engine::bandGains() const
 {
-    return bandDynamics.gains();
+    return heldBy.holder == nullptr ? bandDynamics.gains() : heldBy.holder->bandGains(*this);
 }
 
 float Engine::levelerGain() const
 {
-    return leveler.cell.gain;
+    return heldBy.holder == nullptr ? leveler.cell.gain : heldBy.holder->levelerGain(*this);
 }
 
 } // namespace vardoskquillon

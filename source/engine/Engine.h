@@ -3,6 +3,7 @@
 #include "BandDynamics.h"
 #include "Drive.h"
 #include "Gate.h"
+#include "LaneState.h"
 #include "Leveler.h"
 #include "OnePoleSmoother.h"
 #include "Parameters.h"
@@ -23,7 +24,8 @@ enum class InstructionSet
 };
 
 bool blockProcessingRunsOn(InstructionSet set);
-// Returns false, and changes nothing, when the machine does not run `set`.
+// Returns false, and changes nothing, when the machine does not run `set`. Block paths prepared
+// afterwards use it (see BlockPath).
 bool useBlockInstructionSet(InstructionSet set);
 InstructionSet blockInstructionSet();
 
@@ -32,19 +34,15 @@ InstructionSet blockInstructionSet();
 class Engine
 {
 public:
+    Engine() = default;
+    Engine(const Engine&) = default;
+    Engine& operator=(const Engine&) = default;
+    ~Engine();
+
     void prepare(double sampleRate);
     void reset();
     void setParameters(const Parameters& parameters);
     float processSample(float input);
-
-    // A block of samples with the same results, and the same state afterwards, as processSample called on
-    // each in turn. Input and output may be the same buffer.
-    void processBlock(const float* input, float* output, int numSamples);
-
-    // The two channels of a stereo pair in one pass, each engine exactly as its own processBlock runs it.
-    static void processStereoBlock(Engine& left, Engine& right, const float* inputLeft,
-                                   const float* inputRight, float* outputLeft, float* outputRight,
-                                   int numSamples);
 
     // Current gain of each band's compressor, band order.
     std::array<float, 8> bandGains() const;
@@ -52,8 +50,29 @@ public:
 
 private:
     // The block processing reads and writes the stages' state directly.
-    template <int channels, int machineWidth>
+    template <int channels, class Set>
     friend class BlockKernel;
+
+    // The lanes holding this engine's state, if any. Declared first, so that a copy or an assignment
+    // takes the state back from the lanes before the other fields are copied.
+    struct LaneLink
+    {
+        LaneLink() = default;
+        LaneLink(const LaneLink& other) { other.handBack(); }
+        LaneLink& operator=(const LaneLink& other)
+        {
+            handBack();
+            other.handBack();
+            return *this;
+        }
+        void handBack() const
+        {
+            if (holder != nullptr)
+                holder->handBack();
+        }
+
+        LaneState* holder = nullptr;
+    };
 
     // Per-sample coefficients that depend only on the sample rate.
     struct RateCoefficients
@@ -65,6 +84,7 @@ private:
         float smoothingStep = 1.0f;
     };
 
+    LaneLink heldBy;
     double sampleRate = 44100.0;
     Parameters stored{};
     RateCoefficients coefficients{};

@@ -1,5 +1,6 @@
 #include "FlushDenormals.h"
 #include "engine/Engine.h"
+#include "engine/blocks/BlockPath.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@
 #include <string>
 #include <vector>
 
-// processBlock and processStereoBlock against processSample, which defines the sound: every output
-// sample and every published gain must have the same bits (NaN on both sides counts as the same),
-// over scenarios that reach every stage, counter and smoother, on every instruction set this machine runs.
+// The block path against processSample, which defines the sound: every output sample and every
+// published gain must have the same bits (NaN on both sides counts as the same), over scenarios that
+// reach every stage, counter and smoother, on every instruction set this machine runs.
 
 namespace
 {
@@ -173,10 +174,10 @@ private:
         auto& left = inPlace ? output[0] : input[0];
         auto& right = inPlace ? output[1] : input[1];
         if (stereo)
-            Engine::processStereoBlock(subject[0], subject[1], left.data(), right.data(), output[0].data(),
-                                       output[1].data(), length);
+            blocks.process(subject[0], subject[1], left.data(), right.data(), output[0].data(),
+                           output[1].data(), length);
         else
-            subject[0].processBlock(left.data(), output[0].data(), length);
+            blocks.process(subject[0], left.data(), output[0].data(), length);
 
         for (int channel = 0; channel < channels && !mismatch; ++channel)
         {
@@ -210,6 +211,8 @@ private:
     Signal signal;
     bool inPlace;
     std::array<Engine, 2> reference, subject;
+    // Holds the subject's state between blocks; the scripts' calls on the engines take it back.
+    vardoskquillon::BlockPath blocks;
     std::array<std::mt19937, 2> random{std::mt19937(11), std::mt19937(23)};
     long frame = 0;
     std::size_t block = 0;
@@ -432,6 +435,49 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, BlockEngine,
                                      c = '_';
                              return name;
                          });
+
+// A copy of, or an assignment from, an engine whose state the block path holds carries that state, as
+// a copy of an engine run sample by sample does.
+TEST(BlockPathState, CopiesOfHeldEnginesContinueAsTheReference)
+{
+    std::array<Engine, 2> reference, held;
+    for (auto* engines : {&reference, &held})
+        for (auto& engine : *engines)
+        {
+            engine.setParameters(busy());
+            engine.prepare(48000.0);
+        }
+    vardoskquillon::BlockPath blocks;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-0.9f, 0.9f);
+    std::array<std::vector<float>, 2> input, output;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        input[static_cast<std::size_t>(channel)].resize(1000);
+        output[static_cast<std::size_t>(channel)].resize(1000);
+        for (auto& sample : input[static_cast<std::size_t>(channel)])
+        {
+            sample = noise(random);
+            reference[static_cast<std::size_t>(channel)].processSample(sample);
+        }
+    }
+    blocks.process(held[0], held[1], input[0].data(), input[1].data(), output[0].data(), output[1].data(),
+                   1000);
+
+    const Engine copy = held[0];
+    Engine assigned;
+    assigned = held[1];
+    std::array<Engine, 2> continued{copy, assigned};
+    for (int frame = 0; frame < 2000; ++frame)
+        for (std::size_t channel = 0; channel < 2; ++channel)
+        {
+            const float sample = noise(random);
+            const float expected = reference[channel].processSample(sample);
+            const float got = continued[channel].processSample(sample);
+            ASSERT_TRUE(sameBits(got, expected)) << "channel " << channel << " frame " << frame << ": "
+                                                 << describe(got) << ", " << describe(expected);
+        }
+}
 
 TEST(BlockInstructionSets, PortableRunsEverywhereAndTheBestIsChosen)
 {

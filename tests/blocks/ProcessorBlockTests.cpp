@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -53,7 +52,7 @@ public:
         lastStereo = snapshot.stereo;
         for (auto& engine : engines)
             engine.setParameters(snapshot.engineParameters);
-        lastHash = snapshot.hash;
+        lastParameters = snapshot.engineParameters;
     }
 
     void process(Buffer& buffer, int numInputs, int numOutputs)
@@ -67,11 +66,11 @@ public:
         outputGain.setTargetValue(std::max(snapshot.outputGain, 0.000001f));
         mix.setTargetValue(snapshot.mix);
         fade.setTargetValue(bypassTarget());
-        if (snapshot.hash != lastHash)
+        if (snapshot.engineParameters != lastParameters)
         {
             for (auto& engine : engines)
                 engine.setParameters(snapshot.engineParameters);
-            lastHash = snapshot.hash;
+            lastParameters = snapshot.engineParameters;
         }
         if (snapshot.stereo != lastStereo)
         {
@@ -174,7 +173,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mix{0.0f};
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fade{0.0f};
     bool lastStereo = false;
-    std::uint64_t lastHash = 0;
+    vardoskquillon::Parameters lastParameters{};
 };
 
 struct Layout

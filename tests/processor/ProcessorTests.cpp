@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -261,31 +259,30 @@ TEST_F(ProcessorTest, ProcessBlockBypassedKeepsTheLatency)
     }
 }
 
-TEST_F(ProcessorTest, OnlyEngineRelevantParametersChangeTheHash)
+TEST_F(ProcessorTest, OnlyEngineRelevantParametersChangeTheEngineSettings)
 {
     const std::vector<std::tuple<const char*, float, bool>> cases{
         {"subBass", 1.0f, true},  {"loBass", 1.0f, true},       {"hiBass", 1.0f, true},
         {"fullness", 1.0f, true}, {"articulation", 1.0f, true}, {"presence", 1.0f, true},
         {"treble", 1.0f, true},   {"air", 1.0f, true},          {"transients", 1.0f, true},
         {"process", 1.0f, true},  {"dirt", 1.0f, true},         {"input", 1.0f, true},
-        {"gate", -50.0f, true},   {"character", 50.0f, true},   {"mix", 50.0f, true},
+        {"gate", -50.0f, true},   {"character", 50.0f, true},   {"mix", 50.0f, false},
         {"output", 3.0f, false},  {"channelMode", 0.0f, false}, {"bypass", 1.0f, false},
     };
-    for (const auto& [id, value, changesHash] : cases)
+    for (const auto& [id, value, changesEngines] : cases)
     {
         VardoskQuillonAudioProcessor fresh;
-        const auto before = fresh.snapshotParameters().hash;
+        const auto before = fresh.snapshotParameters().engineParameters;
         setParameter(fresh, id, value);
-        EXPECT_EQ(fresh.snapshotParameters().hash != before, changesHash) << id;
+        EXPECT_EQ(fresh.snapshotParameters().engineParameters != before, changesEngines) << id;
     }
 }
 
-// Every engine field comes from its own parameter, and the hash folds the fifteen engine-relevant
-// values, as read and in this order: any other order, field or value gives another hash.
-TEST_F(ProcessorTest, SnapshotFillsEachFieldFromItsParameterAndHashesInTheDefinedOrder)
+// Every engine field, the mix included, comes from its own parameter.
+TEST_F(ProcessorTest, SnapshotFillsEachFieldFromItsParameter)
 {
     using vardoskquillon::Parameters;
-    const std::vector<std::tuple<const char*, float, float Parameters::*>> hashed{
+    const std::vector<std::tuple<const char*, float, float Parameters::*>> values{
         {"subBass", -9.5f, &Parameters::subBass},
         {"loBass", -7.0f, &Parameters::loBass},
         {"hiBass", -5.5f, &Parameters::hiBass},
@@ -302,21 +299,12 @@ TEST_F(ProcessorTest, SnapshotFillsEachFieldFromItsParameterAndHashesInTheDefine
         {"character", 63.0f, nullptr},
         {"mix", 71.0f, nullptr},
     };
-    std::uint64_t expectedHash = 0;
-    for (const auto& [id, value, field] : hashed)
-    {
+    for (const auto& [id, value, field] : values)
         setParameter(processor, id, value);
-        std::uint32_t bits = 0;
-        const float stored = processor.parameters.getRawParameterValue(id)->load();
-        std::memcpy(&bits, &stored, sizeof bits);
-        expectedHash ^=
-            std::uint64_t{bits} + 0x9E3779B97F4A7C15ull + (expectedHash << 6) + (expectedHash >> 2);
-    }
     setParameter(processor, "output", 6.0f);
 
     const auto snapshot = processor.snapshotParameters();
-    EXPECT_EQ(snapshot.hash, expectedHash);
-    for (const auto& [id, value, field] : hashed)
+    for (const auto& [id, value, field] : values)
     {
         if (field != nullptr)
         {

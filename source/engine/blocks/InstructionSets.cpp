@@ -1,9 +1,9 @@
-#include "BlockKernel.h"
+#include "Kernels.h"
 #include "engine/Engine.h"
 
 #include <atomic>
 
-// Which instruction set the block processing runs on, and the way from the engine's block calls to it.
+// Which instruction sets the machine runs, and the one block paths use.
 
 namespace vardoskquillon
 {
@@ -40,30 +40,8 @@ InstructionSet bestInstructionSet()
     return InstructionSet::portable;
 }
 
-// Chosen once at load time, so the audio thread only reads it.
+// Chosen once at load time; block paths read it when they are prepared.
 std::atomic<InstructionSet> instructionSet{bestInstructionSet()};
-
-template <int channels>
-void processChannels(Engine* const* engines, const float* const* inputs, float* const* outputs,
-                     int numSamples)
-{
-    if (numSamples <= 0)
-        return;
-    switch (instructionSet.load(std::memory_order_relaxed))
-    {
-#if QUILLON_BLOCKS_X86
-        case InstructionSet::avx512:
-            processBlocksAvx512<channels>(engines, inputs, outputs, numSamples);
-            return;
-        case InstructionSet::avx2:
-            processBlocksAvx2<channels>(engines, inputs, outputs, numSamples);
-            return;
-#endif
-        default:
-            processBlocksPortable<channels>(engines, inputs, outputs, numSamples);
-            return;
-    }
-}
 } // namespace
 
 bool blockProcessingRunsOn(InstructionSet set)
@@ -82,21 +60,6 @@ bool useBlockInstructionSet(InstructionSet set)
 InstructionSet blockInstructionSet()
 {
     return instructionSet.load(std::memory_order_relaxed);
-}
-
-void Engine::processBlock(const float* input, float* output, int numSamples)
-{
-    Engine* const engines[] = {this};
-    processChannels<1>(engines, &input, &output, numSamples);
-}
-
-void Engine::processStereoBlock(Engine& left, Engine& right, const float* inputLeft, const float* inputRight,
-                                float* outputLeft, float* outputRight, int numSamples)
-{
-    Engine* const engines[] = {&left, &right};
-    const float* const inputs[] = {inputLeft, inputRight};
-    float* const outputs[] = {outputLeft, outputRight};
-    processChannels<2>(engines, inputs, outputs, numSamples);
 }
 
 } // namespace vardoskquillon
