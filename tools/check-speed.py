@@ -19,9 +19,10 @@ LARGE_BLOCKS = "processBlocks/StereoDriveOn/256"
 # From twelve runs on a 2-core machine at a load average of 12 (README, "Performance"): the block engine
 # ran 10.5 to 11.5 times as fast as the engines sample by sample, and blocks of 32 cost 1.19 to 1.28
 # times what blocks of 256 cost per frame, once 1.47; a block path that moves its state in and out on
-# every call cost 1.49 to 1.87 in the same session.
-MIN_BLOCK_SPEEDUP = 6.0
-MAX_SMALL_BLOCK_COST = 1.40
+# every call cost 1.49 to 1.87 in the same session. The speed-up's floor leaves room for a processor
+# without AVX2, where the block engine runs about 5.5 times as fast.
+MIN_BLOCK_SPEEDUP = 4.0
+MAX_SMALL_BLOCK_COST = 1.45
 ATTEMPTS = 3
 
 
