@@ -23,8 +23,6 @@ constexpr int widthStoreDelayMs = 400;
 constexpr int backgroundRescaleDelayMs = 150;
 
 constexpr int hideMetersItemId = 1;
-
-const juce::Identifier editorWidthProperty{"editorWidth"};
 } // namespace
 
 //==============================================================================
@@ -77,9 +75,10 @@ VardoskQuillonAudioProcessorEditor::VardoskQuillonAudioProcessorEditor(VardoskQu
     setConstrainer(&constrainer);
     setResizable(true, true);
 
-    const auto storedWidth =
-        static_cast<int>(processorRef.parameters.state.getProperty(editorWidthProperty, panel::designWidth));
-    const auto width = juce::jlimit(minimumWidth, maximumWidth, storedWidth);
+    const auto storedWidth = processorRef.editorWidth.load();
+    const auto width = storedWidth == VardoskQuillonAudioProcessor::noEditorWidth
+                           ? panel::designWidth
+                           : juce::jlimit(minimumWidth, maximumWidth, storedWidth);
     setSize(width, juce::roundToInt(static_cast<float>(width) * heightPerWidth));
 
     for (int band = 0; band < numBands; ++band)
@@ -227,7 +226,7 @@ void VardoskQuillonAudioProcessorEditor::resized()
         [safeThis = juce::Component::SafePointer<VardoskQuillonAudioProcessorEditor>(this), width, generation]
         {
             if (safeThis != nullptr && safeThis->resizeGeneration == generation)
-                safeThis->processorRef.parameters.state.setProperty(editorWidthProperty, width, nullptr);
+                safeThis->processorRef.editorWidth = width;
         });
 }
 

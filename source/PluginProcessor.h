@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class Lv2HostSync;
@@ -69,6 +70,12 @@ public:
     // Linear gain factors for the editor's meters; 1 means no gain change.
     std::array<std::atomic<float>, params::numToneBands> meterBandGains;
     std::atomic<float> meterLevelerGain{1.0f};
+
+    // The editor's last width in pixels. It is saved in the state chunk, but kept out of the live
+    // parameter tree: the editor sets it on the message thread while hosts save from other threads,
+    // and only the state calls, under the tree's lock, may touch the tree.
+    static constexpr int noEditorWidth = std::numeric_limits<int>::min();
+    std::atomic<int> editorWidth{noEditorWidth};
 
 private:
     enum class Loop

@@ -1,26 +1,31 @@
 #include "EditorTestSupport.h"
 
+#include <vector>
+
 namespace
 {
-const juce::Identifier editorWidth{"editorWidth"};
-
 constexpr int widthStoreWaitMs = 500;
+constexpr auto noWidth = VardoskQuillonAudioProcessor::noEditorWidth;
 
-// Counts how often the stored editor width changes.
-struct WidthChangeCounter : juce::ValueTree::Listener
+using testsupport::savedEditorWidth;
+
+juce::MemoryBlock savedChunk(VardoskQuillonAudioProcessor& processor)
 {
-    explicit WidthChangeCounter(juce::ValueTree& treeToWatch) : tree(treeToWatch) { tree.addListener(this); }
-    ~WidthChangeCounter() override { tree.removeListener(this); }
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+    return chunk;
+}
 
-    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property) override
-    {
-        if (property == editorWidth)
-            ++changes;
-    }
-
-    juce::ValueTree& tree;
-    int changes = 0;
-};
+// Loads a chunk whose root carries the given width, as reopening a saved project does.
+void loadWidth(VardoskQuillonAudioProcessor& processor, const juce::var& width)
+{
+    auto chunk = savedChunk(processor);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+    ASSERT_NE(xml, nullptr);
+    xml->setAttribute("editorWidth", width.toString());
+    juce::AudioProcessor::copyXmlToBinary(*xml, chunk);
+    processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+}
 
 struct StoredWidthCase
 {
@@ -43,15 +48,15 @@ TEST_F(EditorTest, FreshEditorOpensAtDesignSizeAndStoresItsWidthAfterTheDelay)
     auto editor = std::make_unique<Editor>(processor);
     EXPECT_EQ(editor->getWidth(), 880);
     EXPECT_EQ(editor->getHeight(), 389);
-    EXPECT_FALSE(processor.parameters.state.hasProperty(editorWidth));
+    EXPECT_EQ(savedEditorWidth(processor), "");
 
-    ASSERT_TRUE(runMessageLoopUntil([&] { return processor.parameters.state.hasProperty(editorWidth); }));
-    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty(editorWidth)), 880);
+    ASSERT_TRUE(runMessageLoopUntil([&] { return processor.editorWidth != noWidth; }));
+    EXPECT_EQ(savedEditorWidth(processor), "880");
 }
 
 TEST_P(StoredWidth, OpensAtTheStoredWidthWithinLimitsAndAtTheFixedRatio)
 {
-    processor.parameters.state.setProperty(editorWidth, GetParam().stored, nullptr);
+    loadWidth(processor, GetParam().stored);
     Editor editor(processor);
     EXPECT_EQ(editor.getWidth(), GetParam().width);
     EXPECT_EQ(editor.getHeight(), GetParam().height);
@@ -91,18 +96,25 @@ TEST_F(EditorTest, ContentScalesWithTheWindowWidth)
 TEST_F(EditorTest, ADragStoresOnlyItsLastWidth)
 {
     Editor editor(processor);
-    WidthChangeCounter counter(processor.parameters.state);
+    // Every width stored, as seen after each message the loop delivers.
+    std::vector<int> stored;
+    const auto recordStores = [&]
+    {
+        if (const auto width = processor.editorWidth.load();
+            width != noWidth && (stored.empty() || stored.back() != width))
+            stored.push_back(width);
+        return false;
+    };
 
     for (const auto width : {900, 1000, 1200, 1250})
     {
         editor.setSize(width, juce::roundToInt(static_cast<float>(width) * 0.44204545f));
-        runMessageLoopFor(20);
+        runMessageLoopUntil(recordStores, 20);
     }
-    ASSERT_TRUE(runMessageLoopUntil([&] { return counter.changes > 0; }));
-    runMessageLoopFor(widthStoreWaitMs);
+    runMessageLoopUntil(recordStores, widthStoreWaitMs * 2);
 
-    EXPECT_EQ(counter.changes, 1);
-    EXPECT_EQ(static_cast<int>(processor.parameters.state.getProperty(editorWidth)), 1250);
+    EXPECT_EQ(stored, std::vector<int>{1250});
+    EXPECT_EQ(savedEditorWidth(processor), "1250");
 }
 
 TEST_F(EditorTest, ClosingBeforeTheDelayStoresNothing)
@@ -112,18 +124,17 @@ TEST_F(EditorTest, ClosingBeforeTheDelayStoresNothing)
         editor.setSize(1200, 530);
     }
     runMessageLoopFor(widthStoreWaitMs);
-    EXPECT_FALSE(processor.parameters.state.hasProperty(editorWidth));
+    EXPECT_EQ(processor.editorWidth, noWidth);
 }
 
 TEST_F(EditorTest, LoadingAStateWhileOpenKeepsTheWindowAndAppliesAtNextOpen)
 {
     VardoskQuillonAudioProcessor otherInstance;
-    otherInstance.parameters.state.setProperty(editorWidth, 1500, nullptr);
-    juce::MemoryBlock chunk;
-    otherInstance.getStateInformation(chunk);
+    otherInstance.editorWidth = 1500;
+    const auto chunk = savedChunk(otherInstance);
 
     auto editor = std::make_unique<Editor>(processor);
-    ASSERT_TRUE(runMessageLoopUntil([&] { return processor.parameters.state.hasProperty(editorWidth); }));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return processor.editorWidth != noWidth; }));
     processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
     runMessageLoopFor(widthStoreWaitMs);
     EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 880, 389));
