@@ -53,14 +53,14 @@ private:
 
     void timerCallback() override;
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
-    void showContextMenu();
+    void showContextMenu(juce::Point<int> screenPosition);
     void applyMetersHidden(bool hidden);
 
     void bindKnob(const KnobBinding&);
     void bindBand(int band);
     void enableDoubleClickToDefault(juce::Slider&, const char* parameterId);
     void paintVersionLabel(juce::Graphics&);
-    void drawStretched(juce::Graphics&, const juce::Image&) const;
+    void drawArtwork(juce::Graphics&, const juce::Image&) const;
     float meterReading(int index) const;
     juce::Component& meterControl(int index);
 
