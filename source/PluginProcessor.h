@@ -71,9 +71,10 @@ public:
     std::array<std::atomic<float>, params::numToneBands> meterBandGains;
     std::atomic<float> meterLevelerGain{1.0f};
 
-    // The editor's last width in pixels. It is saved in the state chunk, but kept out of the live
-    // parameter tree: the editor sets it on the message thread while hosts save from other threads,
-    // and only the state calls, under the tree's lock, may touch the tree.
+    // The editor's last width in pixels, or noEditorWidth while neither an editor nor a loaded chunk
+    // has given one. The state calls carry it into and out of the chunk, but it is kept out of the
+    // live parameter tree: the editor sets it on the message thread, hosts save from other threads,
+    // and only the tree's own lock keeps its users apart.
     static constexpr int noEditorWidth = std::numeric_limits<int>::min();
     std::atomic<int> editorWidth{noEditorWidth};
 
