@@ -49,9 +49,20 @@ void VardoskQuillonAudioProcessorEditor::ContentView::paint(juce::Graphics& g)
         paintCallback(g);
 }
 
+void VardoskQuillonAudioProcessorEditor::WindowConstrainer::checkBounds(
+    juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+    const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom,
+    bool isStretchingRight)
+{
+    if (dragging || !appliesOnlyWhileDragged)
+        ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop,
+                                                isStretchingLeft, isStretchingBottom, isStretchingRight);
+}
+
 //==============================================================================
 VardoskQuillonAudioProcessorEditor::VardoskQuillonAudioProcessorEditor(VardoskQuillonAudioProcessor& p)
-    : AudioProcessorEditor(&p), theme(*typefaces), lookAndFeel(theme), processorRef(p)
+    : AudioProcessorEditor(&p), constrainer(p.wrapperType == juce::AudioProcessor::wrapperType_LV2),
+      theme(*typefaces), lookAndFeel(theme), processorRef(p)
 {
     backgroundImage = juce::ImageCache::getFromMemory(BinaryData::panel_png, BinaryData::panel_pngSize);
 

@@ -35,6 +35,23 @@ private:
         std::function<void(juce::Graphics&)> paintCallback;
     };
 
+    // Keeps the window's ratio and limits. JUCE's LV2 wrapper passes every size of the host's window
+    // through it too, which made the editor larger or smaller than the window the host shows; there it
+    // applies only while the corner is dragged, and the panel fits itself into the host's size.
+    struct WindowConstrainer : juce::ComponentBoundsConstrainer
+    {
+        explicit WindowConstrainer(bool onlyWhileDragged) : appliesOnlyWhileDragged(onlyWhileDragged) {}
+
+        void resizeStart() override { dragging = true; }
+        void resizeEnd() override { dragging = false; }
+        void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                         const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                         bool isStretchingBottom, bool isStretchingRight) override;
+
+        const bool appliesOnlyWhileDragged;
+        bool dragging = false;
+    };
+
     struct RotaryControl
     {
         juce::Slider slider;
@@ -64,7 +81,7 @@ private:
     float meterReading(int index) const;
     juce::Component& meterControl(int index);
 
-    juce::ComponentBoundsConstrainer constrainer;
+    WindowConstrainer constrainer;
     juce::SharedResourcePointer<embedded_fonts::Typefaces> typefaces;
     Theme theme;
     HardwareLookAndFeel lookAndFeel;

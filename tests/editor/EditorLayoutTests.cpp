@@ -82,6 +82,35 @@ TEST_F(EditorTest, HostResizesKeepTheRatioAndLimits)
     }
 }
 
+// JUCE's LV2 wrapper passes every size of the host's window through the editor's constraint. There
+// the editor takes the host's size as it is, so that the panel fits the window the host shows, while
+// dragging the corner still keeps the ratio and the limits.
+TEST_F(EditorTest, UnderLv2TheHostsSizeIsTakenWholeAndTheCornerKeepsTheRatio)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_LV2);
+    VardoskQuillonAudioProcessor lv2Instance;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ(lv2Instance.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+
+    Editor editor(lv2Instance);
+    for (const auto& requested :
+         {juce::Rectangle<int>(0, 0, 1000, 666), {0, 0, 1200, 300}, {0, 0, 300, 150}, {0, 0, 880, 389}})
+    {
+        SCOPED_TRACE(requested.toString());
+        editor.setBoundsConstrained(requested);
+        EXPECT_EQ(editor.getBounds(), requested);
+    }
+
+    // As the corner does, stretching the right and bottom edges.
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    constrainer->resizeStart();
+    constrainer->setBoundsForComponent(&editor, {0, 0, 4000, 600}, false, false, true, true);
+    constrainer->resizeEnd();
+    EXPECT_LE(editor.getWidth(), 1760);
+    EXPECT_NEAR(editor.getHeight(), editor.getWidth() * 389.0 / 880.0, 1.0);
+}
+
 TEST_F(EditorTest, ContentScalesWithTheWindowWidth)
 {
     Editor editor(processor);
