@@ -24,7 +24,22 @@ constexpr int backgroundRescaleDelayMs = 150;
 
 constexpr int hideMetersItemId = 1;
 
-const juce::Identifier editorWidthProperty{"editorWidth"};
+// Hosts do not all honour the size constraint, so the window may have any shape. The panel is then
+// as large as fits, the same scale both ways, centred on whole pixels so it stays sharp; the margins
+// show the background.
+float panelScale(int width, int height)
+{
+    return std::min(static_cast<float>(width) / designWidth, static_cast<float>(height) / designHeight);
+}
+
+// From design units to the window's pixels, for the artwork and the controls alike.
+juce::AffineTransform panelPlacement(int width, int height)
+{
+    const auto scale = panelScale(width, height);
+    return juce::AffineTransform::scale(scale).translated(
+        std::round((static_cast<float>(width) - designWidth * scale) / 2.0f),
+        std::round((static_cast<float>(height) - designHeight * scale) / 2.0f));
+}
 } // namespace
 
 //==============================================================================
@@ -34,9 +49,20 @@ void VardoskQuillonAudioProcessorEditor::ContentView::paint(juce::Graphics& g)
         paintCallback(g);
 }
 
+void VardoskQuillonAudioProcessorEditor::WindowConstrainer::checkBounds(
+    juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+    const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom,
+    bool isStretchingRight)
+{
+    if (dragging || !appliesOnlyWhileDragged)
+        ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop,
+                                                isStretchingLeft, isStretchingBottom, isStretchingRight);
+}
+
 //==============================================================================
 VardoskQuillonAudioProcessorEditor::VardoskQuillonAudioProcessorEditor(VardoskQuillonAudioProcessor& p)
-    : AudioProcessorEditor(&p), theme(*typefaces), lookAndFeel(theme), processorRef(p)
+    : AudioProcessorEditor(&p), constrainer(p.wrapperType == juce::AudioProcessor::wrapperType_LV2),
+      theme(*typefaces), lookAndFeel(theme), processorRef(p)
 {
     backgroundImage = juce::ImageCache::getFromMemory(BinaryData::panel_png, BinaryData::panel_pngSize);
 
@@ -86,9 +112,10 @@ VardoskQuillonAudioProcessorEditor::VardoskQuillonAudioProcessorEditor(VardoskQu
     setConstrainer(&constrainer);
     setResizable(true, true);
 
-    const auto storedWidth =
-        static_cast<int>(processorRef.parameters.state.getProperty(editorWidthProperty, panel::designWidth));
-    const auto width = juce::jlimit(minimumWidth, maximumWidth, storedWidth);
+    const auto storedWidth = processorRef.editorWidth.load();
+    const auto width = storedWidth == VardoskQuillonAudioProcessor::noEditorWidth
+                           ? panel::designWidth
+                           : juce::jlimit(minimumWidth, maximumWidth, storedWidth);
     setSize(width, juce::roundToInt(static_cast<float>(width) * heightPerWidth));
 
     for (int band = 0; band < numBands; ++band)
@@ -163,11 +190,13 @@ void VardoskQuillonAudioProcessorEditor::paintVersionLabel(juce::Graphics& g)
                juce::Justification::centredLeft, false);
 }
 
-void VardoskQuillonAudioProcessorEditor::drawStretched(juce::Graphics& g, const juce::Image& image) const
+void VardoskQuillonAudioProcessorEditor::drawArtwork(juce::Graphics& g, const juce::Image& image) const
 {
+    // Whatever its resolution, the image covers the design space.
     g.drawImageTransformed(image,
-                           juce::AffineTransform::scale(static_cast<float>(getWidth()) / image.getWidth(),
-                                                        static_cast<float>(getHeight()) / image.getHeight()));
+                           juce::AffineTransform::scale(designWidth / static_cast<float>(image.getWidth()),
+                                                        designHeight / static_cast<float>(image.getHeight()))
+                               .followedBy(panelPlacement(getWidth(), getHeight())));
 }
 
 void VardoskQuillonAudioProcessorEditor::paint(juce::Graphics& g)
@@ -179,18 +208,19 @@ void VardoskQuillonAudioProcessorEditor::paint(juce::Graphics& g)
 
     // Resample for the physical pixels, never above the artwork's own resolution.
     const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto target = std::min(backgroundImage.getWidth(),
-                                 juce::roundToInt(physicalScale * static_cast<float>(getWidth())));
+    const auto target =
+        std::min(backgroundImage.getWidth(),
+                 juce::roundToInt(physicalScale * designWidth * panelScale(getWidth(), getHeight())));
 
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
 
     if (scaledBackground.isValid() && scaledBackground.getWidth() == target)
     {
-        drawStretched(g, scaledBackground);
+        drawArtwork(g, scaledBackground);
         return;
     }
 
-    drawStretched(g, backgroundImage);
+    drawArtwork(g, backgroundImage);
 
     if (scaledBackgroundWidth == target)
         return;
@@ -226,10 +256,10 @@ void VardoskQuillonAudioProcessorEditor::paint(juce::Graphics& g)
 void VardoskQuillonAudioProcessorEditor::resized()
 {
     const auto width = getWidth();
-    if (width < 1)
+    if (width < 1 || getHeight() < 1)
         return;
 
-    contentView.setTransform(juce::AffineTransform::scale(static_cast<float>(width) / designWidth));
+    contentView.setTransform(panelPlacement(width, getHeight()));
 
     // Only the last size of a drag is stored, so the host is not flooded with state changes.
     const auto generation = ++resizeGeneration;
@@ -238,7 +268,7 @@ void VardoskQuillonAudioProcessorEditor::resized()
         [safeThis = juce::Component::SafePointer<VardoskQuillonAudioProcessorEditor>(this), width, generation]
         {
             if (safeThis != nullptr && safeThis->resizeGeneration == generation)
-                safeThis->processorRef.parameters.state.setProperty(editorWidthProperty, width, nullptr);
+                safeThis->processorRef.editorWidth = width;
         });
 }
 
@@ -292,10 +322,18 @@ void VardoskQuillonAudioProcessorEditor::applyMetersHidden(bool hidden)
 void VardoskQuillonAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
-        showContextMenu();
+        showContextMenu(event.getScreenPosition());
 }
 
-void VardoskQuillonAudioProcessorEditor::showContextMenu()
+// From the keyboard the menu opens on the focused control, as a click on it would.
+void VardoskQuillonAudioProcessorEditor::showContextMenuAtFocus()
+{
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto* anchor = focused != nullptr && isParentOf(focused) ? focused : this;
+    showContextMenu(anchor->getScreenBounds().getCentre());
+}
+
+void VardoskQuillonAudioProcessorEditor::showContextMenu(juce::Point<int> screenPosition)
 {
     const auto hidden = globalSettings->metersHidden();
 
@@ -303,9 +341,11 @@ void VardoskQuillonAudioProcessorEditor::showContextMenu()
     menu.setLookAndFeel(&lookAndFeel);
     menu.addItem(hideMetersItemId, "Hide gain reduction meters", true, hidden);
 
-    // The callback holds the settings itself: a choice that arrives after this editor has closed still
-    // reaches the file and the other open editors.
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this),
+    // The editor stays the menu's target, whose look and scale it takes, but the menu opens at the
+    // click rather than beside the whole window. The callback holds the settings itself: a choice
+    // that arrives after this editor has closed still reaches the file and the other open editors.
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
+                           juce::Rectangle<int>().withPosition(screenPosition)),
                        [hidden, settings = globalSettings](int result)
                        {
                            if (result == hideMetersItemId)

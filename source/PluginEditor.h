@@ -36,6 +36,23 @@ private:
         std::function<void(juce::Graphics&)> paintCallback;
     };
 
+    // Keeps the window's ratio and limits. JUCE's LV2 wrapper passes every size of the host's window
+    // through it too, which made the editor larger or smaller than the window the host shows; there it
+    // applies only while the corner is dragged, and the panel fits itself into the host's size.
+    struct WindowConstrainer : juce::ComponentBoundsConstrainer
+    {
+        explicit WindowConstrainer(bool onlyWhileDragged) : appliesOnlyWhileDragged(onlyWhileDragged) {}
+
+        void resizeStart() override { dragging = true; }
+        void resizeEnd() override { dragging = false; }
+        void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                         const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                         bool isStretchingBottom, bool isStretchingRight) override;
+
+        const bool appliesOnlyWhileDragged;
+        bool dragging = false;
+    };
+
     struct RotaryControl
     {
         juce::Slider slider;
@@ -54,18 +71,19 @@ private:
 
     void timerCallback() override;
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
-    void showContextMenu();
+    void showContextMenu(juce::Point<int> screenPosition);
+    void showContextMenuAtFocus();
     void applyMetersHidden(bool hidden);
 
     void bindKnob(const KnobBinding&);
     void bindBand(int band);
     void enableDoubleClickToDefault(juce::Slider&, const char* parameterId);
     void paintVersionLabel(juce::Graphics&);
-    void drawStretched(juce::Graphics&, const juce::Image&) const;
+    void drawArtwork(juce::Graphics&, const juce::Image&) const;
     float meterReading(int index) const;
     juce::Component& meterControl(int index);
 
-    juce::ComponentBoundsConstrainer constrainer;
+    WindowConstrainer constrainer;
     juce::SharedResourcePointer<embedded_fonts::Typefaces> typefaces;
     Theme theme;
     HardwareLookAndFeel lookAndFeel;
@@ -99,7 +117,7 @@ private:
     juce::SharedResourcePointer<GlobalSettings> globalSettings;
     std::array<float, panel::numMeters> lastMeterDb{};
     int resizeGeneration = 0;
-    ContextMenuKeys contextMenuKeys{[this] { showContextMenu(); }};
+    ContextMenuKeys contextMenuKeys{[this] { showContextMenuAtFocus(); }};
 
     friend struct EditorTestAccess;
 

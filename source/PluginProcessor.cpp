@@ -10,6 +10,8 @@
 namespace
 {
 constexpr double rampSeconds = 0.02;
+
+const juce::Identifier editorWidthProperty{"editorWidth"};
 } // namespace
 
 VardoskQuillonAudioProcessor::VardoskQuillonAudioProcessor()
@@ -105,6 +107,8 @@ juce::AudioProcessorEditor* VardoskQuillonAudioProcessor::createEditor()
 void VardoskQuillonAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
     auto state = parameters.copyState();
+    if (const auto width = editorWidth.load(); width != noEditorWidth)
+        state.setProperty(editorWidthProperty, width, nullptr);
     state.setProperty("stateVersion", 2, nullptr);
     if (state.isValid())
         if (auto xml = state.createXml())
@@ -122,6 +126,10 @@ juce::String VardoskQuillonAudioProcessor::restoreState(const void* data, std::s
     if (reading.accepted())
     {
         state_chunk::addMissingParameters(reading.tree, parameters, params::allIds);
+        editorWidth = reading.tree.hasProperty(editorWidthProperty)
+                          ? static_cast<int>(reading.tree[editorWidthProperty])
+                          : noEditorWidth;
+        reading.tree.removeProperty(editorWidthProperty, nullptr);
         parameters.replaceState(reading.tree);
         if (lv2HostSync != nullptr)
             lv2HostSync->announceAllValues();

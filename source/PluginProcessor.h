@@ -9,6 +9,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 class Lv2HostSync;
@@ -89,6 +91,13 @@ public:
         Samples monoInput;
         Ramps ramps;
     };
+
+    // The editor's last width in pixels, or noEditorWidth while neither an editor nor a loaded chunk
+    // has given one. The state calls carry it into and out of the chunk, but it is kept out of the
+    // live parameter tree: the editor sets it on the message thread, hosts save from other threads,
+    // and only the tree's own lock keeps its users apart.
+    static constexpr int noEditorWidth = std::numeric_limits<int>::min();
+    std::atomic<int> editorWidth{noEditorWidth};
 
 private:
     enum class Loop

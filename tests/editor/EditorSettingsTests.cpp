@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <limits>
+
 namespace
 {
 const juce::String hideMetersItem{"Hide gain reduction meters"};
@@ -15,14 +17,21 @@ juce::AccessibilityHandler* findMenuItem(juce::Component& component)
     return nullptr;
 }
 
-// The item of the menu that is open now, found the way assistive software finds it.
-juce::AccessibilityHandler* openMenuItem()
+// The window of the menu that is open now.
+juce::Component* openMenuWindow()
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int index = desktop.getNumComponents(); --index >= 0;)
-        if (auto* found = findMenuItem(*desktop.getComponent(index)))
-            return found;
+        if (findMenuItem(*desktop.getComponent(index)) != nullptr)
+            return desktop.getComponent(index);
     return nullptr;
+}
+
+// The item of the menu that is open now, found the way assistive software finds it.
+juce::AccessibilityHandler* openMenuItem()
+{
+    auto* window = openMenuWindow();
+    return window == nullptr ? nullptr : findMenuItem(*window);
 }
 
 void rightClickOnArtwork(Editor& editor)
@@ -109,6 +118,36 @@ TEST_F(EditorTest, FreshUserSeesMetersAndHidingThemReachesEveryEditorAndTheFileA
     {
         EXPECT_FALSE(EditorTestAccess::metersHidden(*editor));
         EXPECT_TRUE(EditorTestAccess::timerRunning(*editor));
+    }
+}
+
+// Wherever the user right-clicks a large window, on the panel or in a margin that a host's size
+// leaves beside it, the menu opens with a corner at the pointer.
+TEST_F(EditorTest, MenuOpensAtThePointer)
+{
+    Editor editor(processor);
+    editor.addToDesktop(0);
+    editor.setBounds(40, 40, 1000, 666);
+    editor.setVisible(true);
+    constexpr float largestDistance = 8.0f; // the menu's border and rounding
+
+    for (const auto position : {juce::Point<int>{500, 170}, {80, 40}, {900, 600}})
+    {
+        SCOPED_TRACE(position.toString());
+        editor.mouseDown(mouseEventAt(editor, position.toFloat(), juce::ModifierKeys::rightButtonModifier));
+        auto* menu = openMenuWindow();
+        ASSERT_NE(menu, nullptr);
+
+        const auto click = editor.localPointToGlobal(position).toFloat();
+        const auto bounds = menu->getScreenBounds().toFloat();
+        auto distance = std::numeric_limits<float>::max();
+        for (const auto corner :
+             {bounds.getTopLeft(), bounds.getTopRight(), bounds.getBottomLeft(), bounds.getBottomRight()})
+            distance = std::min(distance, click.getDistanceFrom(corner));
+        EXPECT_LE(distance, largestDistance) << "menu at " << bounds.toString();
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessageLoopFor(50);
     }
 }
 

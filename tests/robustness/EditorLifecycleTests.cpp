@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "RobustnessSupport.h"
 
 #include <gtest/gtest.h>
@@ -6,13 +7,6 @@
 
 #include <random>
 #include <thread>
-
-// JUCE's own step of its message loop on Linux; the modal loop that wraps it is compiled out of
-// plug-in builds, so the test drives the queue the way a host's event loop does.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
 
 using namespace robustness;
 
@@ -43,14 +37,6 @@ struct WindowManagerAtoms
 
     Display* display;
 };
-
-void runMessageLoop(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-}
 } // namespace
 
 // The user opens and closes the window again and again while the host keeps playing and automating
@@ -93,15 +79,15 @@ TEST(EditorLifecycle, OpeningAndClosingWhileAudioRunsLeavesNothingBehind)
         EXPECT_EQ(processor.getActiveEditor(), editor.get());
         editor->addToDesktop(0);
         editor->setVisible(true);
-        runMessageLoop(80);
+        runMessageLoopFor(80);
         editor.reset();
         EXPECT_EQ(processor.getActiveEditor(), nullptr);
         // Whatever was still queued for the closed window is delivered now and must find it gone.
-        runMessageLoop(40);
+        runMessageLoopFor(40);
     }
 
     // The editor defers work by up to 400 ms; every such call must find its editor gone and do nothing.
-    runMessageLoop(600);
+    runMessageLoopFor(600);
     stop = true;
     audio.join();
     EXPECT_LE(largestOutput.load(), outputBound(48000.0));

@@ -1,3 +1,5 @@
+#include "MessageLoop.h"
+#include "PluginEditor.h"
 #include "RobustnessSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +21,29 @@ std::vector<float> parameterValues(VardoskQuillonAudioProcessor& processor)
         values.push_back(processor.parameters.getRawParameterValue(id)->load());
     return values;
 }
+
+// The user opens the editor and drags it to a new width, again and again, on the message thread:
+// each editor reads the stored width when it opens and stores its own once the drag has settled.
+// The wait is a fixed time, long enough for the store, since asking the state whether the width
+// has arrived would synchronise the threads and hide the very races this looks for.
+void resizeEditorRepeatedly(VardoskQuillonAudioProcessor& processor)
+{
+    constexpr int rounds = 4;
+    constexpr int storeWaitMs = 600;
+    for (int round = 0; round < rounds; ++round)
+    {
+        VardoskQuillonAudioProcessorEditor editor(processor);
+        const auto width = 500 + 300 * round;
+        editor.setSize(width, width / 2);
+        runMessageLoopFor(storeWaitMs);
+    }
+}
 } // namespace
 
 // The plug-in's threads as a host and the editor drive them: one processes audio, one moves
-// parameters and saves and loads the state, one reads the meters as the editor's timer does.
-// Built with ThreadSanitizer this shows that nothing they share is touched without synchronisation.
+// parameters and saves and loads the state, one reads the meters as the editor's timer does, and
+// the message thread opens and resizes the editor. Built with ThreadSanitizer this shows that
+// nothing they share is touched without synchronisation.
 TEST(Threads, AudioParametersStateAndMetersRunTogetherSafely)
 {
     VardoskQuillonAudioProcessor processor;
@@ -36,6 +56,7 @@ TEST(Threads, AudioParametersStateAndMetersRunTogetherSafely)
         loudest.getStateInformation(loudestState);
     }
 
+    std::atomic<bool> editorFinished{false};
     std::atomic<bool> audioFinished{false};
     std::thread audio(
         [&]
@@ -43,7 +64,7 @@ TEST(Threads, AudioParametersStateAndMetersRunTogetherSafely)
             juce::MidiBuffer midi;
             Buffer block(2, blockSize);
             const auto total = static_cast<std::int64_t>(3.0 * sampleRate);
-            for (std::int64_t start = 0; start < total; start += blockSize)
+            for (std::int64_t start = 0; start < total || !editorFinished; start += blockSize)
             {
                 fillTestSignal(block, start);
                 processor.processBlock(block, midi);
@@ -90,6 +111,9 @@ TEST(Threads, AudioParametersStateAndMetersRunTogetherSafely)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+
+    resizeEditorRepeatedly(processor);
+    editorFinished = true;
 
     for (auto* thread : {&audio, &host, &meters})
         thread->join();

@@ -191,17 +191,31 @@ TEST(StateChunk, DocumentHoldsRootVersionAndOneParamPerParameter)
 TEST(StateLoad, RootAttributesTravelWithTheTreeAndAbsentOnesStayAbsent)
 {
     Processor source;
-    source.parameters.state.setProperty("editorWidth", 1234, nullptr);
+    source.editorWidth = 1234;
     source.parameters.state.setProperty("laterSetting", "kept", nullptr);
 
     Processor target;
     load(target, save(source));
-    EXPECT_EQ(static_cast<int>(target.parameters.state.getProperty("editorWidth")), 1234);
+    EXPECT_EQ(target.editorWidth, 1234);
     EXPECT_EQ(target.parameters.state.getProperty("laterSetting").toString(), "kept");
 
     load(target, wrap(stateXml(param("mix", "12"))));
-    EXPECT_FALSE(target.parameters.state.hasProperty("editorWidth"));
+    EXPECT_EQ(target.editorWidth, Processor::noEditorWidth);
     EXPECT_FLOAT_EQ(valueOf(target, "mix"), 12.0f);
+    EXPECT_EQ(textOf(save(target)).find("editorWidth"), std::string::npos);
+}
+
+// The editor's width is the root attribute "editorWidth", as chunks have always carried it.
+TEST(StateLoad, EditorWidthTravelsAsTheRootAttribute)
+{
+    Processor processor;
+    load(processor, wrap(stateXml(param("mix", "12"), " editorWidth=\"1234\" stateVersion=\"2\"")));
+    EXPECT_EQ(processor.editorWidth, 1234);
+
+    processor.editorWidth = 1100;
+    const auto xml = juce::parseXML(textOf(save(processor)));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getIntAttribute("editorWidth"), 1100);
 }
 
 // Test names from the cases' own descriptions.
@@ -277,7 +291,7 @@ TEST_P(RejectedChunk, ChangesNothing)
 {
     Processor processor;
     apply(processor, nonDefaults);
-    processor.parameters.state.setProperty("editorWidth", 1000, nullptr);
+    processor.editorWidth = 1000;
     const auto before = save(processor);
     const auto valuesBefore = valuesOf(processor);
 

@@ -29,4 +29,15 @@ inline juce::AudioProcessor::BusesLayout layoutOf(const juce::AudioChannelSet& i
     layout.outputBuses.add(out);
     return layout;
 }
+
+// The editor's width as a saved project holds it: the root attribute "editorWidth" of the state
+// chunk, empty when the chunk has none.
+inline juce::String savedEditorWidth(juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+    return xml == nullptr ? "<no state>" : xml->getStringAttribute("editorWidth");
+}
 } // namespace testsupport
