@@ -68,7 +68,8 @@ void blendInto(float* output, const float* dry, const float* wet, const Ramps& r
 
 // The largest magnitude in the samples of the given channels, in independent lanes so that the scan
 // vectorises. As with std::max, a NaN is never taken, so the largest of the other values does not depend
-// on their order: the lanes are folded pairwise, which keeps the chain of dependent steps short.
+// on their order: the lanes are folded pairwise, which keeps the chain of dependent steps short, and as
+// named values, which keeps them in registers.
 template <std::size_t numChannels>
 float peakOf(const std::array<const float*, numChannels>& channels, int numSamples, float peak) noexcept
 {
@@ -84,10 +85,9 @@ float peakOf(const std::array<const float*, numChannels>& channels, int numSampl
         for (; i < numSamples; ++i)
             partial[0] = std::max(partial[0], std::abs(samples[i]));
     }
-    for (std::size_t width = lanes / 2; width > 0; width /= 2)
-        for (std::size_t lane = 0; lane < width; ++lane)
-            partial[lane] = std::max(partial[lane], partial[lane + width]);
-    return std::max(peak, partial[0]);
+    const auto [p0, p1, p2, p3, p4, p5, p6, p7] = partial;
+    return std::max(peak, std::max(std::max(std::max(p0, p4), std::max(p2, p6)),
+                                   std::max(std::max(p1, p5), std::max(p3, p7))));
 }
 } // namespace
 
