@@ -3,6 +3,7 @@
 #include "Lv2HostSync.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -65,22 +66,28 @@ void blendInto(float* output, const float* dry, const float* wet, const Ramps& r
                           ramps.gain[static_cast<std::size_t>(i)], ramps.fade[static_cast<std::size_t>(i)]);
 }
 
-// The largest magnitude in the samples, in independent lanes so that the scan vectorises. As with
-// std::max, a NaN is never taken; the largest of the other values does not depend on their order.
-float peakOf(const float* samples, int numSamples, float peak) noexcept
+// The largest magnitude in the samples of the given channels, in independent lanes so that the scan
+// vectorises. As with std::max, a NaN is never taken, so the largest of the other values does not depend
+// on their order: the lanes are folded pairwise, which keeps the chain of dependent steps short, and as
+// named values, which keeps them in registers.
+template <std::size_t numChannels>
+float peakOf(const std::array<const float*, numChannels>& channels, int numSamples, float peak) noexcept
 {
     constexpr int lanes = 8;
     std::array<float, lanes> partial{};
-    int i = 0;
-    for (; i + lanes <= numSamples; i += lanes)
-        for (int lane = 0; lane < lanes; ++lane)
-            partial[static_cast<std::size_t>(lane)] =
-                std::max(partial[static_cast<std::size_t>(lane)], std::abs(samples[i + lane]));
-    for (; i < numSamples; ++i)
-        partial[0] = std::max(partial[0], std::abs(samples[i]));
-    for (const float value : partial)
-        peak = std::max(peak, value);
-    return peak;
+    for (const float* samples : channels)
+    {
+        int i = 0;
+        for (; i + lanes <= numSamples; i += lanes)
+            for (int lane = 0; lane < lanes; ++lane)
+                partial[static_cast<std::size_t>(lane)] =
+                    std::max(partial[static_cast<std::size_t>(lane)], std::abs(samples[i + lane]));
+        for (; i < numSamples; ++i)
+            partial[0] = std::max(partial[0], std::abs(samples[i]));
+    }
+    const auto [p0, p1, p2, p3, p4, p5, p6, p7] = partial;
+    return std::max(peak, std::max(std::max(std::max(p0, p4), std::max(p2, p6)),
+                                   std::max(std::max(p1, p5), std::max(p3, p7))));
 }
 } // namespace
 
@@ -105,7 +112,7 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
 
         if constexpr (loop == Loop::stereo)
         {
-            peak = peakOf(right, length, peakOf(left, length, peak));
+            peak = peakOf(std::array<const float*, 2>{left, right}, length, peak);
             dryDelays[0].process(left, dry[0].data(), count);
             dryDelays[1].process(right, dry[1].data(), count);
             blockPath.process(engines[0], engines[1], left, right, wet[0].data(), wet[1].data(), length);
@@ -121,7 +128,7 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
                     monoInput[static_cast<std::size_t>(i)] = (left[i] + right[i]) * 0.5f;
                 input = monoInput.data();
             }
-            peak = peakOf(input, length, peak);
+            peak = peakOf(std::array<const float*, 1>{input}, length, peak);
             dryDelays[0].process(input, dry[0].data(), count);
             blockPath.process(engines[0], input, wet[0].data(), length);
             blendInto(left, dry[0].data(), wet[0].data(), ramps, length);

@@ -21,15 +21,20 @@ struct DryDelay
     }
 
     // The same for a run of samples, which must not overlap: the first `length` outputs come from the
-    // ring, the others straight from the input, and the ring keeps the newest `length` inputs.
+    // ring, the others straight from the input, and the ring keeps the newest `length` inputs. The ring
+    // is read and written in at most two runs each, on either side of its end.
     void process(const float* input, float* output, std::size_t numSamples) noexcept
     {
         const std::size_t fromRing = std::min(numSamples, length);
-        for (std::size_t i = 0; i < fromRing; ++i)
-            output[i] = samples[(writePosition + i) % length];
+        const std::size_t start = static_cast<std::size_t>(writePosition);
+        copyRing(start, fromRing,
+                 [&](std::size_t slot, std::size_t done, std::size_t count)
+                 { std::copy_n(samples.data() + slot, count, output + done); });
         std::copy(input, input + (numSamples - fromRing), output + fromRing);
-        for (std::size_t i = numSamples - fromRing; i < numSamples; ++i)
-            samples[(writePosition + i) % length] = input[i];
+        const float* const newest = input + (numSamples - fromRing);
+        copyRing((start + numSamples - fromRing) % length, fromRing,
+                 [&](std::size_t slot, std::size_t done, std::size_t count)
+                 { std::copy_n(newest + done, count, samples.data() + slot); });
         writePosition = (writePosition + numSamples) % length;
     }
 
@@ -37,4 +42,15 @@ struct DryDelay
 
     std::array<float, length> samples{};
     std::uint64_t writePosition = 0;
+
+private:
+    // Calls copy(slot, done, count) for the runs of `count` ring slots from `slot` on, where `done` is
+    // how many of the `total` slots from `start` on come before the run.
+    template <class Copy>
+    static void copyRing(std::size_t start, std::size_t total, Copy&& copy) noexcept
+    {
+        const std::size_t first = std::min(total, length - start);
+        copy(start, 0, first);
+        copy(0, first, total - first);
+    }
 };

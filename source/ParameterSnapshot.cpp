@@ -3,32 +3,28 @@
 #include "engine/PortableMath.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
-void fill(ParameterSnapshot& snapshot, const params::Parameter& parameter, float value) noexcept
+// One value into the snapshot; the row is known when compiling, so each read compiles to its own
+// conversion and store.
+template <std::size_t row>
+void fill(ParameterSnapshot& snapshot, float value) noexcept
 {
     using params::Target;
-    switch (parameter.target)
-    {
-        case Target::engineValue:
-            snapshot.engineParameters.*parameter.engineField = value;
-            break;
-        case Target::enginePercent:
-            snapshot.engineParameters.*parameter.engineField = value / 100.0f;
-            break;
-        case Target::mixPercent:
-            snapshot.mix = juce::jlimit(0.0f, 1.0f, value / 100.0f);
-            break;
-        case Target::outputDecibels:
-            snapshot.outputGain = vardoskquillon::portable::exp10(value / 20.0f);
-            break;
-        case Target::stereoSwitch:
-            snapshot.stereo = value < 0.5f;
-            break;
-        case Target::bypassSwitch:
-            break;
-    }
+    constexpr const params::Parameter& parameter = params::table[row];
+    if constexpr (parameter.target == Target::engineValue)
+        snapshot.engineParameters.*parameter.engineField = value;
+    else if constexpr (parameter.target == Target::enginePercent)
+        snapshot.engineParameters.*parameter.engineField = value / 100.0f;
+    else if constexpr (parameter.target == Target::mixPercent)
+        snapshot.mix = juce::jlimit(0.0f, 1.0f, value / 100.0f);
+    else if constexpr (parameter.target == Target::outputDecibels)
+        snapshot.outputGain = vardoskquillon::portable::exp10(value / 20.0f);
+    else if constexpr (parameter.target == Target::stereoSwitch)
+        snapshot.stereo = value < 0.5f;
+    // The bypass is read where the processor fades.
 }
 
 constexpr std::size_t bypassPosition = []
@@ -50,9 +46,13 @@ ParameterReader::ParameterReader(juce::AudioProcessorValueTreeState& parameters)
 ParameterSnapshot ParameterReader::snapshot() const noexcept
 {
     ParameterSnapshot snapshot;
-    for (std::size_t position = 0; position < rawValues.size(); ++position)
-        if (position != bypassPosition)
-            fill(snapshot, *params::readOrder[position], rawValues[position]->load());
+    [&]<std::size_t... position>(std::index_sequence<position...>)
+    {
+        (fill<static_cast<std::size_t>(params::readOrder[position] - params::table.data())>(
+             snapshot, rawValues[position]->load()),
+         ...);
+    }
+    (std::make_index_sequence<params::numParameters>{});
     return snapshot;
 }
 

@@ -16,13 +16,14 @@ BLOCKS = "stereoEngines/BlocksDriveOn"
 SMALL_BLOCKS = "processBlocks/StereoDriveOn/32"
 LARGE_BLOCKS = "processBlocks/StereoDriveOn/256"
 
-# From twelve runs on a 2-core machine at a load average of 12 (README, "Performance"): the block engine
-# ran 10.5 to 11.5 times as fast as the engines sample by sample, and blocks of 32 cost 1.19 to 1.28
-# times what blocks of 256 cost per frame, once 1.47; a block path that moves its state in and out on
-# every call cost 1.49 to 1.87 in the same session. The speed-up's floor leaves room for a processor
-# without AVX2, where the block engine runs about 5.5 times as fast.
+# From twenty runs on the 2-core machine shared with other jobs (README, "Performance"): the block engine
+# ran 8.8 to 11.1 times as fast as the engines sample by sample, and blocks of 32 cost 1.02 to 1.30 times
+# what blocks of 256 cost per frame, 1.17 in the median (in ten runs of the processor before its
+# per-block overhead was cut: 1.16 to 1.52, median 1.27); a block path that moves its state in and out
+# on every call cost 1.49 to 1.87. The speed-up's floor leaves room for a processor without AVX2, where
+# the block engine runs about 5.5 times as fast.
 MIN_BLOCK_SPEEDUP = 4.0
-MAX_SMALL_BLOCK_COST = 1.45
+MAX_SMALL_BLOCK_COST = 1.40
 ATTEMPTS = 3
 
 
