@@ -19,6 +19,16 @@ constexpr const char* hiTreble = p::toneIds[6];
 constexpr const char* air = p::toneIds[7];
 
 constexpr float on = 1.0f, off = 0.0f;
+
+// The band settings that cancel the strip's own colour (it colours with every band at 0), for the
+// presets that promise to keep the tone, followed by the preset's other settings.
+std::vector<Setting> withToneKept(std::initializer_list<Setting> others)
+{
+    std::vector<Setting> settings{{subBass, 5.6f}, {loBass, 1.4f},   {hiBass, -2.4f},   {loMids, 2.8f},
+                                  {hiMids, 0.9f},  {loTreble, 0.2f}, {hiTreble, -3.1f}, {air, -0.8f}};
+    settings.insert(settings.end(), others);
+    return settings;
+}
 } // namespace
 
 // The measured figures are each preset over its recording of the corpus at 48 kHz, as `quillon-presets
@@ -32,16 +42,7 @@ const std::vector<FactoryPreset>& factoryPresets()
          "A neutral start for stereo material: the bands set to cancel the strip's own colour, so the tone "
          "stays as it was; only light compression and levelling.",
          Source::mix,
-         {{subBass, 5.6f},
-          {loBass, 1.4f},
-          {hiBass, -2.4f},
-          {loMids, 2.8f},
-          {hiMids, 0.9f},
-          {loTreble, 0.2f},
-          {hiTreble, -3.1f},
-          {air, -0.8f},
-          {p::output, -3.0f},
-          {p::channelMode, off}},
+         withToneKept({{p::output, -3.0f}, {p::channelMode, off}}),
          {-6.9f, -22.1f, 2.3f, 4.3f},
          5.0f},
         {"Lead Vocal",
@@ -194,18 +195,7 @@ const std::vector<FactoryPreset>& factoryPresets()
          "Holds a mix together: compression blended with 30 % of the dry mix pulls loud and quiet passages "
          "closer, tone kept.",
          Source::mix,
-         {{subBass, 5.6f},
-          {loBass, 1.4f},
-          {hiBass, -2.4f},
-          {loMids, 2.8f},
-          {hiMids, 0.9f},
-          {loTreble, 0.2f},
-          {hiTreble, -3.1f},
-          {air, -0.8f},
-          {p::process, 2.0f},
-          {p::output, -3.0f},
-          {p::mix, 70.0f},
-          {p::channelMode, off}},
+         withToneKept({{p::process, 2.0f}, {p::output, -3.0f}, {p::mix, 70.0f}, {p::channelMode, off}}),
          {-7.7f, -22.3f, 6.6f, 5.0f},
          8.0f},
         {"Gentle Master",
@@ -213,19 +203,11 @@ const std::vector<FactoryPreset>& factoryPresets()
          "Light touch for a finished mix: 6 dB less into the strip, half dry, little gain reduction, tone "
          "and level kept.",
          Source::mix,
-         {{subBass, 5.6f},
-          {loBass, 1.4f},
-          {hiBass, -2.4f},
-          {loMids, 2.8f},
-          {hiMids, 0.9f},
-          {loTreble, 0.2f},
-          {hiTreble, -3.1f},
-          {air, -0.8f},
-          {p::transients, 1.0f},
-          {p::process, 1.0f},
-          {p::input, -6.0f},
-          {p::mix, 50.0f},
-          {p::channelMode, off}},
+         withToneKept({{p::transients, 1.0f},
+                       {p::process, 1.0f},
+                       {p::input, -6.0f},
+                       {p::mix, 50.0f},
+                       {p::channelMode, off}}),
          {-5.5f, -22.0f, 0.4f, 2.0f},
          3.0f},
         {"Parallel Crush",
