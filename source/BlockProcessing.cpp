@@ -45,25 +45,39 @@ float blend(float dry, float wet, float mix, float gain, float fade) noexcept
     return fade * gain * ((1.0f - mix) * dry + wetScale * mix * wet) + (1.0f - fade) * dry;
 }
 
+using Ramps = VardoskQuillonAudioProcessor::PassBuffers::Ramps;
+
+// The mix, output gain and bypass fade of each sample of a pass: filled in while any of them moves,
+// and otherwise the three targets, which spares a short block three fills and their reads.
+struct RampValues
+{
+    const Ramps& ramps;
+    float mix(int i) const noexcept { return ramps.mix[static_cast<std::size_t>(i)]; }
+    float gain(int i) const noexcept { return ramps.gain[static_cast<std::size_t>(i)]; }
+    float fade(int i) const noexcept { return ramps.fade[static_cast<std::size_t>(i)]; }
+};
+
+struct SettledValues
+{
+    float mixValue, gainValue, fadeValue;
+    float mix(int) const noexcept { return mixValue; }
+    float gain(int) const noexcept { return gainValue; }
+    float fade(int) const noexcept { return fadeValue; }
+};
+
 template <class Smoother>
 void fillRamp(Smoother& smoother, float* values, int numSamples) noexcept
 {
-    if (!smoother.isSmoothing())
-    {
-        std::fill(values, values + numSamples, smoother.getTargetValue());
-        return;
-    }
     for (int i = 0; i < numSamples; ++i)
         values[i] = smoother.getNextValue();
 }
 
-using Ramps = VardoskQuillonAudioProcessor::PassBuffers::Ramps;
-
-void blendInto(float* output, const float* dry, const float* wet, const Ramps& ramps, int numSamples) noexcept
+template <class Values>
+void blendInto(float* output, const float* dry, const float* wet, const Values& values,
+               int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        output[i] = blend(dry[i], wet[i], ramps.mix[static_cast<std::size_t>(i)],
-                          ramps.gain[static_cast<std::size_t>(i)], ramps.fade[static_cast<std::size_t>(i)]);
+        output[i] = blend(dry[i], wet[i], values.mix(i), values.gain(i), values.fade(i));
 }
 
 // The largest magnitude in the samples of the given channels, in independent lanes so that the scan
@@ -106,9 +120,23 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
         const auto count = static_cast<std::size_t>(length);
         float* const left = buffer.getWritePointer(0) + start;
         float* const right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) + start : nullptr;
-        fillRamp(mixSmoother, ramps.mix.data(), length);
-        fillRamp(outputGainSmoother, ramps.gain.data(), length);
-        fillRamp(bypassFade, ramps.fade.data(), length);
+        const bool rampsMove =
+            mixSmoother.isSmoothing() || outputGainSmoother.isSmoothing() || bypassFade.isSmoothing();
+        if (rampsMove)
+        {
+            fillRamp(mixSmoother, ramps.mix.data(), length);
+            fillRamp(outputGainSmoother, ramps.gain.data(), length);
+            fillRamp(bypassFade, ramps.fade.data(), length);
+        }
+        const SettledValues settled{mixSmoother.getTargetValue(), outputGainSmoother.getTargetValue(),
+                                    bypassFade.getTargetValue()};
+        auto blendChannel = [&](float* output, std::size_t channel)
+        {
+            if (rampsMove)
+                blendInto(output, dry[channel].data(), wet[channel].data(), RampValues{ramps}, length);
+            else
+                blendInto(output, dry[channel].data(), wet[channel].data(), settled, length);
+        };
 
         if constexpr (loop == Loop::stereo)
         {
@@ -116,8 +144,8 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
             dryDelays[0].process(left, dry[0].data(), count);
             dryDelays[1].process(right, dry[1].data(), count);
             blockPath.process(engines[0], engines[1], left, right, wet[0].data(), wet[1].data(), length);
-            blendInto(left, dry[0].data(), wet[0].data(), ramps, length);
-            blendInto(right, dry[1].data(), wet[1].data(), ramps, length);
+            blendChannel(left, 0);
+            blendChannel(right, 1);
         }
         else
         {
@@ -131,7 +159,7 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
             peak = peakOf(std::array<const float*, 1>{input}, length, peak);
             dryDelays[0].process(input, dry[0].data(), count);
             blockPath.process(engines[0], input, wet[0].data(), length);
-            blendInto(left, dry[0].data(), wet[0].data(), ramps, length);
+            blendChannel(left, 0);
             for (int channel = 1; channel < numOutputs; ++channel)
                 std::copy(left, left + length, buffer.getWritePointer(channel) + start);
         }

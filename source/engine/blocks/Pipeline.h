@@ -29,12 +29,20 @@ QUILLON_LANES_INLINE void stageAt(int step, int frames, Checked, Stage&& stage)
         stage(frame);
 }
 
+// Stage `place` of a step known at compile time to run it.
+template <int place, class Stage>
+QUILLON_LANES_INLINE void stageAt(int step, Stage&& stage)
+{
+    stage(step - place);
+}
+
 // Each pass runs its stages skewed: step i runs stage k on frame i - k, so every stage takes
 // a value its predecessor finished one step earlier. The stages' recursions then overlap, and no
 // step holds a long chain of dependent operations. Stages are given first to last and run last to
 // first within a step, so each reads its predecessor's value of the step before. While the pass fills
-// and drains each stage looks whether its frame lies in the chunk; the settled passes, where the time
-// goes, get a second copy of the steady steps without the checks.
+// and drains each stage looks whether its frame lies in the chunk. The settled passes, where the time
+// goes, get a second copy without the checks: the steps that fill and drain are spelled out at compile
+// time, each with the stages it runs, so that a short block pays no test per stage and step.
 template <bool steadyCopy, class... Stages>
 QUILLON_LANES_INLINE void pipeline(int frames, Stages&... stages)
 {
@@ -47,15 +55,44 @@ QUILLON_LANES_INLINE void pipeline(int frames, Stages&... stages)
         }
         (std::make_integer_sequence<int, depth>{});
     };
-    int step = 0;
     if constexpr (steadyCopy)
     {
-        for (const int full = std::min(depth - 1, frames); step < full; ++step)
-            body(step, std::true_type{});
-        for (; step < frames; ++step)
-            body(step, std::false_type{});
+        if (frames >= depth - 1)
+        {
+            // Step `edge` of the fill runs stages edge down to 0; step frames + edge of the drain runs
+            // stages depth - 1 down to edge + 1.
+            auto fillStep = [&]<int edge>(std::integral_constant<int, edge>) QUILLON_LANES_LAMBDA
+            {
+                [&]<int... place>(std::integer_sequence<int, place...>) QUILLON_LANES_LAMBDA
+                {
+                    (stageAt<edge - place>(edge, nth<edge - place>(stages...)), ...);
+                }
+                (std::make_integer_sequence<int, edge + 1>{});
+            };
+            auto drainStep = [&]<int edge>(std::integral_constant<int, edge>) QUILLON_LANES_LAMBDA
+            {
+                [&]<int... place>(std::integer_sequence<int, place...>) QUILLON_LANES_LAMBDA
+                {
+                    (stageAt<depth - 1 - place>(frames + edge, nth<depth - 1 - place>(stages...)), ...);
+                }
+                (std::make_integer_sequence<int, depth - 1 - edge>{});
+            };
+            [&]<int... edge>(std::integer_sequence<int, edge...>) QUILLON_LANES_LAMBDA
+            {
+                (fillStep(std::integral_constant<int, edge>{}), ...);
+            }
+            (std::make_integer_sequence<int, depth - 1>{});
+            for (int step = depth - 1; step < frames; ++step)
+                body(step, std::false_type{});
+            [&]<int... edge>(std::integer_sequence<int, edge...>) QUILLON_LANES_LAMBDA
+            {
+                (drainStep(std::integral_constant<int, edge>{}), ...);
+            }
+            (std::make_integer_sequence<int, depth - 1>{});
+            return;
+        }
     }
-    for (; step < frames + depth - 1; ++step)
+    for (int step = 0; step < frames + depth - 1; ++step)
         body(step, std::true_type{});
 }
 
