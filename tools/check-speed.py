@@ -1,13 +1,22 @@
 #!/usr/bin/env python3
-"""The speed gate: runs the benchmark program and checks ratios between its cases within the run, never
-absolute times, so that a loaded machine slows both sides of each ratio alike. The repetitions of the
-cases are interleaved at random and their medians compared. A burst of load can still skew one run, so
-the gate fails only when three runs in a row fail.
+"""The speed gate, in two parts.
 
-Usage: tools/check-speed.py build/benchmarks/quillon_benchmarks
+Timed: runs the benchmark program and checks ratios between its cases within the run, never absolute
+times, so that a loaded machine slows both sides of each ratio alike. The repetitions of the cases are
+interleaved at random and their medians compared. A burst of load can still skew one run, so this part
+fails only when three runs in a row fail.
+
+Counted: the strip's instructions per frame in blocks of 32 against blocks of 256, counted by callgrind
+in quillon_block_cost. Counts come out the same in every run whatever the machine is doing, so this
+ratio can be held tightly: it catches per-call work coming back that the timed ratio's noise would hide.
+It is counted for the instruction set the program picks under valgrind (AVX2 where the machine has it;
+valgrind runs no AVX-512) and for the portable one.
+
+Usage: tools/check-speed.py build/benchmarks/quillon_benchmarks build/benchmarks/quillon_block_cost
 """
 
 import json
+import re
 import subprocess
 import sys
 
@@ -25,6 +34,11 @@ LARGE_BLOCKS = "processBlocks/StereoDriveOn/256"
 MIN_BLOCK_SPEEDUP = 4.0
 MAX_SMALL_BLOCK_COST = 1.40
 ATTEMPTS = 3
+
+# Instructions per frame, blocks of 32 against 256 (README, "Performance"): 1.111 with AVX2 and 1.083
+# portable; 1.146 with AVX2 while each pass still tested every stage on every step of its fill and
+# drain, and more while the block path moved its state in and out on every call.
+MAX_SMALL_BLOCK_INSTRUCTIONS = 1.13
 
 
 def medians(program):
@@ -56,9 +70,47 @@ def passes(program):
     return speedup >= MIN_BLOCK_SPEEDUP and small_cost <= MAX_SMALL_BLOCK_COST
 
 
+def instructions_per_frame(program, block_size, instruction_set):
+    result = subprocess.run(
+        [
+            "valgrind",
+            "--tool=callgrind",
+            "--instr-atstart=no",
+            "--toggle-collect=*processBlock(*",
+            "--callgrind-out-file=/dev/null",
+            program,
+            str(block_size),
+            *instruction_set,
+        ],
+        check=True,
+        capture_output=True,
+        text=True,
+    )
+    frames = int(result.stdout.split()[0])
+    collected = re.search(r"Collected : ([\d,]+)", result.stderr)
+    if collected is None:
+        sys.exit(f"no instruction count from callgrind:\n{result.stderr}")
+    return int(collected.group(1).replace(",", "")) / frames
+
+
+def counted_passes(program):
+    ok = True
+    for name, instruction_set in (("the chosen instruction set", []), ("portable", ["portable"])):
+        small, large = (instructions_per_frame(program, size, instruction_set) for size in (32, 256))
+        ratio = small / large
+        print(
+            f"instructions per frame, {name}: {small:.1f} in blocks of 32, {large:.1f} in blocks of 256, "
+            f"{ratio:.3f} (at most {MAX_SMALL_BLOCK_INSTRUCTIONS})"
+        )
+        ok = ok and ratio <= MAX_SMALL_BLOCK_INSTRUCTIONS
+    return ok
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
+    if not counted_passes(sys.argv[2]):
+        sys.exit("blocks of 32 cost more instructions per frame than the block path allows")
     if not any(passes(sys.argv[1]) for _ in range(ATTEMPTS)):
         sys.exit(f"the block path lost speed in {ATTEMPTS} runs in a row")
 

@@ -17,7 +17,7 @@ packages=(
     python3-fonttools
     libcli11-dev libebur128-dev
     help2man file lintian man-db
-    hydrogen-drumkits fluidsynth fluid-soundfont-gm espeak-ng libebur128-dev
+    hydrogen-drumkits fluidsynth fluid-soundfont-gm espeak-ng valgrind
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 nsis zip
 )
 
