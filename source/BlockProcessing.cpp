@@ -22,22 +22,14 @@ std::pair<int, int> channelCountsOf(const juce::AudioProcessor& processor,
 
 // Every written sample is looked at, not only the last one: a bad sample can leave the dry delay
 // after the engines have settled again, and a block that passes NaN or infinity on would hand it to
-// every plug-in after ours. Testing the exponent bits keeps the scan branch-free, so it vectorises.
-bool containsNonFinite(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+// every plug-in after ours. Testing the exponent bits keeps the test branch-free, so the blend that
+// makes the samples tests them in the same loop and still vectorises.
+std::uint32_t nonFiniteBit(float sample) noexcept
 {
     constexpr std::uint32_t exponentMask = 0x7f800000u;
-    std::uint32_t found = 0;
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const float* samples = buffer.getReadPointer(channel);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, samples + i, sizeof bits);
-            found |= static_cast<std::uint32_t>((bits & exponentMask) == exponentMask);
-        }
-    }
-    return found != 0;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &sample, sizeof bits);
+    return static_cast<std::uint32_t>((bits & exponentMask) == exponentMask);
 }
 
 float blend(float dry, float wet, float mix, float gain, float fade) noexcept
@@ -72,12 +64,19 @@ void fillRamp(Smoother& smoother, float* values, int numSamples) noexcept
         values[i] = smoother.getNextValue();
 }
 
+// Returns whether any sample written is NaN or infinite.
 template <class Values>
-void blendInto(float* output, const float* dry, const float* wet, const Values& values,
+bool blendInto(float* output, const float* dry, const float* wet, const Values& values,
                int numSamples) noexcept
 {
+    std::uint32_t found = 0;
     for (int i = 0; i < numSamples; ++i)
-        output[i] = blend(dry[i], wet[i], values.mix(i), values.gain(i), values.fade(i));
+    {
+        const float sample = blend(dry[i], wet[i], values.mix(i), values.gain(i), values.fade(i));
+        output[i] = sample;
+        found |= nonFiniteBit(sample);
+    }
+    return found != 0;
 }
 
 // The largest magnitude in the samples of the given channels, in independent lanes so that the scan
@@ -106,10 +105,11 @@ float peakOf(const std::array<const float*, numChannels>& channels, int numSampl
 } // namespace
 
 template <VardoskQuillonAudioProcessor::Loop loop>
-float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs)
+VardoskQuillonAudioProcessor::LoopResult
+VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs)
 {
     // The engines and dry delays run a pass at a time; the result is the same as sample by sample.
-    float peak = 0.0f;
+    LoopResult result;
     const int numSamples = buffer.getNumSamples();
     constexpr int passLength = PassBuffers::length;
     auto& [dry, wet, monoInput, ramps] = pass;
@@ -132,15 +132,15 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
                                     bypassFade.getTargetValue()};
         auto blendChannel = [&](float* output, std::size_t channel)
         {
-            if (rampsMove)
-                blendInto(output, dry[channel].data(), wet[channel].data(), RampValues{ramps}, length);
-            else
-                blendInto(output, dry[channel].data(), wet[channel].data(), settled, length);
+            result.nonFinite |=
+                rampsMove
+                    ? blendInto(output, dry[channel].data(), wet[channel].data(), RampValues{ramps}, length)
+                    : blendInto(output, dry[channel].data(), wet[channel].data(), settled, length);
         };
 
         if constexpr (loop == Loop::stereo)
         {
-            peak = peakOf(std::array<const float*, 2>{left, right}, length, peak);
+            result.inputPeak = peakOf(std::array<const float*, 2>{left, right}, length, result.inputPeak);
             dryDelays[0].process(left, dry[0].data(), count);
             dryDelays[1].process(right, dry[1].data(), count);
             blockPath.process(engines[0], engines[1], left, right, wet[0].data(), wet[1].data(), length);
@@ -156,7 +156,7 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
                     monoInput[static_cast<std::size_t>(i)] = (left[i] + right[i]) * 0.5f;
                 input = monoInput.data();
             }
-            peak = peakOf(std::array<const float*, 1>{input}, length, peak);
+            result.inputPeak = peakOf(std::array<const float*, 1>{input}, length, result.inputPeak);
             dryDelays[0].process(input, dry[0].data(), count);
             blockPath.process(engines[0], input, wet[0].data(), length);
             blendChannel(left, 0);
@@ -164,7 +164,7 @@ float VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, in
                 std::copy(left, left + length, buffer.getWritePointer(channel) + start);
         }
     }
-    return peak;
+    return result;
 }
 
 void VardoskQuillonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -213,10 +213,10 @@ void VardoskQuillonAudioProcessor::processStrip(juce::AudioBuffer<float>& buffer
     }
 
     const bool stereoLoop = numOutputs != 1 && snapshot.stereo && numInputs != 1;
-    const float inputPeak = stereoLoop ? runLoop<Loop::stereo>(buffer, numInputs, numOutputs)
-                                       : runLoop<Loop::mono>(buffer, numInputs, numOutputs);
+    const LoopResult result = stereoLoop ? runLoop<Loop::stereo>(buffer, numInputs, numOutputs)
+                                         : runLoop<Loop::mono>(buffer, numInputs, numOutputs);
 
-    if (containsNonFinite(buffer, stereoLoop ? 2 : 1))
+    if (result.nonFinite)
     {
         for (auto& engine : engines)
             engine.reset();
@@ -224,7 +224,7 @@ void VardoskQuillonAudioProcessor::processStrip(juce::AudioBuffer<float>& buffer
         buffer.clear();
     }
 
-    updateMeters(stereoLoop, inputPeak, numSamples);
+    updateMeters(stereoLoop, result.inputPeak, numSamples);
 }
 
 void VardoskQuillonAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

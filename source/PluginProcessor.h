@@ -106,9 +106,16 @@ private:
         mono
     };
 
+    // What the loop found: the largest input magnitude, and whether it wrote a NaN or an infinity.
+    struct LoopResult
+    {
+        float inputPeak = 0.0f;
+        bool nonFinite = false;
+    };
+
     void processStrip(juce::AudioBuffer<float>& buffer);
     template <Loop loop>
-    float runLoop(juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
+    LoopResult runLoop(juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
     void zeroDryDelays() noexcept;
     void updateMeters(bool stereoLoop, float inputPeak, int numSamples) noexcept;
     float bypassTarget() const noexcept;
