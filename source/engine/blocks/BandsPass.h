@@ -26,9 +26,9 @@ void BlockKernel<channels, Set>::runBands(const float* const* inputs, int offset
     int nextEvent = earliest(gateNext, lowMidNext);
 
     FrontLanes frontState = front;
-    const FrontConstants frontSettings = frontConstants;
+    const FrontConstants& frontSettings = frontConstants;
     BandLanes state = bands;
-    const BandConstants settings = bandConstants;
+    const BandConstants& settings = bandConstants;
     Pair cutCarry{};
     Bands bandCarry{}, peakCarry{}, holdCarry{};
 

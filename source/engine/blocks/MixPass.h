@@ -21,7 +21,7 @@ void BlockKernel<channels, Set>::runMix(int frames)
     int nextEvent = *std::min_element(levelNext, levelNext + channels);
 
     Pair dc = dcState;
-    const Pair dcStep = dcCoefficient;
+    const Pair& dcStep = dcCoefficient;
     DrivePre pre = drive.pre;
     BranchLanes<Branches> sideSplit = drive.network.sideSplit;
     BranchLanes<Phases> phaseSplit = drive.network.phaseSplit;

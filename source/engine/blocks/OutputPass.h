@@ -14,7 +14,7 @@ void BlockKernel<channels, Set>::runOutput(float* const* outputs, int offset, in
     constexpr bool withDrive = mode != DriveMode::off;
     BranchLanes<Phases> phaseJoin = drive.network.phaseJoin;
     BranchLanes<Branches> sideJoin = drive.network.sideJoin;
-    const Shaper settled = settledShaper;
+    const Shaper& settled = settledShaper;
     Phases shapedCarry{};
     Branches joinCarry{};
     Pair sideCarry{};
@@ -42,8 +42,8 @@ void BlockKernel<channels, Set>::runOutput(float* const* outputs, int offset, in
     DrivePost post = drive.post;
     Pair makeup = front.current.makeup;
     LevelerLanes state = leveler;
-    const LevelerConstants settings = levelerConstants;
-    const FrontConstants frontSettings = frontConstants;
+    const LevelerConstants& settings = levelerConstants;
+    const FrontConstants& frontSettings = frontConstants;
     Pair postCarry{}, outputCarry{}, peakCarry{};
 
     float* delayLines[channels];
