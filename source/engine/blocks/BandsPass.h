@@ -108,7 +108,14 @@ void BlockKernel<channels, Set>::runBands(const float* const* inputs, int offset
     front.windowPeak = frontState.windowPeak;
     front.gateGain = frontState.gateGain;
     front.lowMidCut = frontState.lowMidCut;
-    bands = state;
+    // Only what the pass changed goes back: the filters' coefficients never change here, and the
+    // smoothed values only while the smoothers move.
+    bands.filters.state() = state.filters.state();
+    std::tie(bands.peak, bands.hold1, bands.hold2, bands.gain) =
+        std::tie(state.peak, state.hold1, state.hold2, state.gain);
+    if constexpr (smoothersMove)
+        std::tie(bands.drive, bands.bias, bands.tone, bands.mixGain, bands.mixWeight) =
+            std::tie(state.drive, state.bias, state.tone, state.mixGain, state.mixWeight);
     forEachChannel(
         [&](auto channel) QUILLON_LANES_LAMBDA
         {
