@@ -36,8 +36,9 @@ MAX_SMALL_BLOCK_COST = 1.40
 ATTEMPTS = 3
 
 # Instructions per frame, blocks of 32 against 256 (README, "Performance"): 1.098 with AVX2 and 1.073
-# portable; 1.146 with AVX2 while each pass still tested every stage on every step of its fill and
-# drain, and more while the block path moved its state in and out on every call.
+# portable; 1.146 with AVX2 while each pass still tested every stage on every step of its fill and drain
+# and the processor filled its ramps on every block, and more while the block path moved its state in
+# and out on every call.
 MAX_SMALL_BLOCK_INSTRUCTIONS = 1.13
 
 
