@@ -33,7 +33,8 @@ namespace vardoskquillon
 // scalar order. The block is processed in chunks; each chunk in three passes (bands, mix, output), each
 // pass a short pipeline of stages that works on local copies of its stages' lanes, which the compiler
 // keeps in registers, and reads the constants where they are: copying those too only moved them from
-// one place in memory to another on every chunk. `Set` names the instruction set and runs the passes compiled for it.
+// one place in memory to another on every chunk. `Set` names the instruction set and runs the passes
+// compiled for it.
 template <int channels, class Set>
 class BlockKernel final : public LaneState
 {
