@@ -112,7 +112,11 @@ VardoskQuillonAudioProcessor::runLoop(juce::AudioBuffer<float>& buffer, int numI
     LoopResult result;
     const int numSamples = buffer.getNumSamples();
     constexpr int passLength = PassBuffers::length;
-    auto& [dry, wet, monoInput, ramps] = pass;
+    // References rather than a structured binding, which clang 14 cannot capture in a lambda.
+    auto& dry = pass.dry;
+    auto& wet = pass.wet;
+    auto& monoInput = pass.monoInput;
+    auto& ramps = pass.ramps;
 
     for (int start = 0; start < numSamples; start += passLength)
     {
